@@ -1,0 +1,4 @@
+#pragma once
+#include <windef.h>
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);

@@ -1,0 +1,4 @@
+#pragma once
+#include <windef.h>
+
+#define SW_SHOWDEFAULT 10
