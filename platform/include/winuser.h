@@ -3,12 +3,6 @@
 
 #include <windef.h>
 
-// Resource types of the user interface, as stored in an executable.
-#define RT_ICON MAKEINTRESOURCEA(3)
-#define RT_MENU MAKEINTRESOURCEA(4)
-#define RT_DIALOG MAKEINTRESOURCEA(5)
-#define RT_GROUP_ICON MAKEINTRESOURCEA(14)
-
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 
