@@ -1,0 +1,174 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "kernel/disk_space.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kernel-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(LastError, IsPerThread) {
+  SetLastError(ERROR_ALREADY_EXISTS);
+  DWORD seenByOther = 1;
+  std::thread other([&] { seenByOther = GetLastError(); });
+  other.join();
+  EXPECT_EQ(seenByOther, ERROR_SUCCESS);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+}
+
+TEST(DiskSpace, ClusterCountsFitIn32Bits) {
+  const struct {
+    const char* label;
+    platform::VolumeSpace space;
+    DWORD sectorsPerCluster;
+  } cases[] = {
+      {"small volume", {4096, 1000, 600, 500}, 1},
+      {"nothing free", {4096, 1000, 0, 0}, 1},
+      {"counts just fit", {512, 0xFFFFFFFFull, 0xFFFFFFFFull, 0xFFFFFFFFull}, 1},
+      {"counts one over", {512, 0x100000000ull, 7, 7}, 2},
+      {"64 TiB of 4 KiB blocks", {4096, 1ull << 34, 1ull << 34, (1ull << 34) - 1}, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::ClusterSpace clusters = platform::ClusterSpaceOf(c.space);
+    EXPECT_EQ(clusters.sectorsPerCluster, c.sectorsPerCluster);
+    EXPECT_EQ(clusters.bytesPerSector, c.space.blockSize);
+    uint64_t clusterBytes = uint64_t(clusters.sectorsPerCluster) * clusters.bytesPerSector;
+    uint64_t freeBytes = clusters.freeClusters * clusterBytes;
+    uint64_t available = c.space.availableBlocks * c.space.blockSize;
+    EXPECT_LE(freeBytes, available) << "never more than is there";
+    EXPECT_LT(available - freeBytes, clusterBytes) << "less only by the rounding";
+  }
+}
+
+TEST(DiskSpace, BothFormsDescribeTheVolumeOfTheFolder) {
+  TempDir dir;
+  struct statvfs volume;
+  ASSERT_EQ(statvfs(dir.path().c_str(), &volume), 0);
+  ULARGE_INTEGER available{}, total{}, free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExA(dir.path().c_str(), &available, &total, &free));
+  EXPECT_EQ(total.QuadPart, uint64_t(volume.f_blocks) * volume.f_frsize);
+  EXPECT_LE(available.QuadPart, free.QuadPart);
+
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceA(dir.path().c_str(), &sectorsPerCluster, &bytesPerSector,
+                                &freeClusters, &totalClusters));
+  EXPECT_EQ(uint64_t(totalClusters) * sectorsPerCluster * bytesPerSector, total.QuadPart);
+}
+
+TEST(DiskSpace, FailsForAFolderThatIsNotThere) {
+  TempDir dir;
+  const struct {
+    const char* label;
+    fs::path path;
+    DWORD error;
+  } cases[] = {
+      {"missing", dir.path() / "missing", ERROR_FILE_NOT_FOUND},
+      {"below a file", dir.path() / "file" / "x", ERROR_PATH_NOT_FOUND},
+  };
+  std::ofstream(dir.path() / "file") << "x";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ULARGE_INTEGER available{};
+    available.QuadPart = 77;
+    EXPECT_FALSE(GetDiskFreeSpaceExA(c.path.c_str(), &available, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(available.QuadPart, 77u) << "output untouched on failure";
+    DWORD clusters = 0;
+    EXPECT_FALSE(GetDiskFreeSpaceA(c.path.c_str(), nullptr, nullptr, &clusters, nullptr));
+  }
+}
+
+TEST(TempPath, EndsWithASeparatorAndFollowsTmpdir) {
+  TempDir dir;
+  const char* saved = getenv("TMPDIR");
+  std::string savedValue = saved ? saved : "";
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  char buffer[MAX_PATH];
+  DWORD length = GetTempPathA(MAX_PATH, buffer);
+  std::string expected = dir.path().string() + "/";
+  EXPECT_EQ(std::string(buffer, length), expected);
+  EXPECT_EQ(GetTempPathA(3, buffer), expected.size() + 1) << "too small: the size needed";
+  saved ? setenv("TMPDIR", savedValue.c_str(), 1) : unsetenv("TMPDIR");
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Files, NewFileIsWrittenAndDeleted) {
+  TempDir dir;
+  std::string path = (dir.path() / "wbf1.html").string();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(file, "<p>", 3, &written, nullptr));
+  EXPECT_EQ(written, 3u);
+  EXPECT_TRUE(WriteFile(file, "hi</p>", 6, &written, nullptr));
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_EQ(ReadAll(path), "<p>hi</p>");
+
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(ReadAll(path), "<p>hi</p>") << "an existing file is left alone";
+
+  EXPECT_TRUE(DeleteFileA(path.c_str()));
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(DeleteFileA(path.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Files, WriteFileRefusesWhatIsNotAnOpenFile) {
+  DWORD written = 9;
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, ("files test " + std::to_string(getpid())).c_str());
+  EXPECT_FALSE(WriteFile(mutex, "x", 1, &written, nullptr));
+  EXPECT_EQ(written, 0u);
+  CloseHandle(mutex);
+  EXPECT_FALSE(WriteFile(INVALID_HANDLE_VALUE, "x", 1, &written, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(DebugOutput, IsOneMarkedLineOnStandardError) {
+  testing::internal::CaptureStderr();
+  OutputDebugStringA("Webform error: tried to Set, but haven't Ready()ed");
+  OutputDebugStringA("ends in a newline\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "debug: Webform error: tried to Set, but haven't Ready()ed\n"
+            "debug: ends in a newline\n");
+}
+
+TEST(Interlocked, ReturnsTheNewCount) {
+  volatile LONG count = 0;
+  EXPECT_EQ(InterlockedIncrement(&count), 1);
+  EXPECT_EQ(InterlockedIncrement(&count), 2);
+  EXPECT_EQ(InterlockedDecrement(&count), 1);
+  EXPECT_EQ(InterlockedDecrement(&count), 0);
+}
+
+}  // namespace
