@@ -1,5 +1,6 @@
 // OLE Automation: BSTR and VARIANT handling.
 #pragma once
+#include <winerror.h>
 #include <oaidl.h>
 
 BSTR WINAPI SysAllocString(const OLECHAR* text);
