@@ -1,0 +1,96 @@
+#include "modules.h"
+
+#include <dlfcn.h>
+#include <libloaderapi.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+
+
+
+namespace {
+
+// A library loaded from the system directory; dlopen gives the same handle for
+// the same file, so one Module per handle, counted like Win32 modules.
+struct Module {
+  void* library = nullptr;
+  int references = 0;
+};
+
+// The program and the kernel are marked by the addresses of these objects.
+Module s_program;
+Module s_kernel;
+
+std::mutex s_mutex;
+std::map<void*, Module> s_libraries;
+
+HMODULE HandleOf(Module* module) { return reinterpret_cast<HMODULE>(module); }
+
+// The loaded library behind a handle, or null when it is none of ours.
+Module* LibraryOf(HMODULE handle) {
+  auto* module = reinterpret_cast<Module*>(handle);
+  for (auto& [library, loaded] : s_libraries)
+    if (&loaded == module) return &loaded;
+  return nullptr;
+}
+
+// "x.dll" lives in the system directory; a name with a directory part is a
+// path, and either separator may be used.
+std::string LibraryPath(std::string name) {
+  std::ranges::replace(name, '\\', '/');
+  if (name.find('/') != std::string::npos) return name;
+  char directory[4096];
+  UINT length = GetSystemDirectoryA(directory, sizeof directory);
+  if (length == 0 || length >= sizeof directory) return {};
+  return std::string(directory, length) + "/" + name;
+}
+
+}  // namespace
+
+namespace resources {
+
+bool IsProgramModule(HMODULE module) { return !module || module == HandleOf(&s_program); }
+
+}  // namespace resources
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
+  if (!moduleName) return HandleOf(&s_program);
+  if (strcasecmp(moduleName, "kernel32.dll") == 0 || strcasecmp(moduleName, "kernel32") == 0)
+    return HandleOf(&s_kernel);
+  return nullptr;
+}
+
+HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
+  if (!fileName) return nullptr;
+  std::string path = LibraryPath(fileName);
+  if (path.empty()) return nullptr;
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) return nullptr;
+  std::lock_guard lock(s_mutex);
+  Module& module = s_libraries[library];
+  module.library = library;
+  ++module.references;
+  return HandleOf(&module);
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
+  // Exports are looked up by name only.
+  if (!procName || IS_INTRESOURCE(procName)) return nullptr;
+  if (module == HandleOf(&s_kernel)) return nullptr;
+  std::lock_guard lock(s_mutex);
+  Module* library = LibraryOf(module);
+  if (!library) return nullptr;
+  return reinterpret_cast<FARPROC>(dlsym(library->library, procName));
+}
+
+BOOL WINAPI FreeLibrary(HMODULE handle) {
+  std::lock_guard lock(s_mutex);
+  Module* module = LibraryOf(handle);
+  if (!module) return FALSE;
+  void* library = module->library;
+  if (--module->references == 0) s_libraries.erase(library);
+  return dlclose(library) == 0;
+}

@@ -1,0 +1,95 @@
+// Modules: the program, the kernel, and libraries of the system directory.
+#include <libloaderapi.h>
+#include <winbase.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "scratch_directory.h"
+
+namespace {
+
+class Modules : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(QUILLOW_TEST_MODULE, scratch_.path() / "testmod.dll");
+    scratch_.Write("text.dll", "not a module");
+    setenv("QUILLOW_SYSTEM_DIR", scratch_.path().c_str(), 1);
+  }
+  void TearDown() override { unsetenv("QUILLOW_SYSTEM_DIR"); }
+
+  ScratchDirectory scratch_;
+};
+
+using AnswerFunction = int (*)();
+
+// Through the generic function type, as a caller of GetProcAddress does.
+AnswerFunction AsAnswer(FARPROC address) {
+  return reinterpret_cast<AnswerFunction>(reinterpret_cast<void (*)()>(address));
+}
+
+TEST_F(Modules, LibraryOfTheSystemDirectoryAnswersItsExports) {
+  const std::string byPath = (scratch_.path() / "testmod.dll").string();
+  std::string windowsPath = byPath;
+  windowsPath.replace(windowsPath.rfind('/'), 1, "\\");
+  for (const std::string& name : {std::string("testmod.dll"), byPath, windowsPath}) {
+    SCOPED_TRACE(name);
+    HMODULE module = LoadLibraryA(name.c_str());
+    ASSERT_NE(module, nullptr);
+    AnswerFunction answer = AsAnswer(GetProcAddress(module, "QuillowTestAnswer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(GetProcAddress(module, "DllGetVersion"), nullptr);
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(1)), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+  }
+}
+
+TEST_F(Modules, LoadingTwiceCountsReferences) {
+  HMODULE first = LoadLibraryA("testmod.dll");
+  HMODULE second = LoadLibraryA("testmod.dll");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_NE(GetProcAddress(second, "QuillowTestAnswer"), nullptr);
+  EXPECT_TRUE(FreeLibrary(second));
+  EXPECT_FALSE(FreeLibrary(second));
+  EXPECT_EQ(GetProcAddress(second, "QuillowTestAnswer"), nullptr);
+}
+
+TEST_F(Modules, MissingOrBrokenLibraryFailsCleanly) {
+  for (const char* name : {"absent.dll", "text.dll", "", "/nonexistent/x.dll"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(LoadLibraryA(name), nullptr);
+  }
+  EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+  EXPECT_FALSE(FreeLibrary(nullptr));
+  EXPECT_FALSE(FreeLibrary(GetModuleHandleA(nullptr)));
+}
+
+TEST_F(Modules, KernelAnswersTheFunctionsLookedUpByName) {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_NE(kernel, GetModuleHandleA(nullptr));
+  EXPECT_EQ(GetModuleHandleA("KERNEL32.DLL"), kernel);
+  EXPECT_EQ(GetModuleHandleA("user32.dll"), nullptr);
+  EXPECT_EQ(GetProcAddress(kernel, "CreateMutexA"), nullptr);
+  EXPECT_EQ(GetProcAddress(GetModuleHandleA(nullptr), "GetDiskFreeSpaceExA"), nullptr);
+}
+
+TEST_F(Modules, SystemDirectoryComesFromTheEnvironmentOrBesideTheProgram) {
+  char buffer[MAX_PATH];
+  const std::string configured = scratch_.path().string();
+  EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), configured.size());
+  EXPECT_EQ(buffer, configured);
+  EXPECT_EQ(GetSystemDirectoryA(buffer, UINT(configured.size())), configured.size() + 1);
+
+  unsetenv("QUILLOW_SYSTEM_DIR");
+  const std::string beside = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "system").string();
+  EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), beside.size());
+  EXPECT_EQ(buffer, beside);
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+// A loadable module for the module tests: one export.
+extern "C" int QuillowTestAnswer() { return 42; }
