@@ -7,6 +7,11 @@
 namespace resources {
 namespace {
 
+template <typename Function>
+FARPROC AddressOf(Function* function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
 struct Export {
   const char* name;
   FARPROC address;
@@ -14,8 +19,8 @@ struct Export {
 
 // Only the functions the program looks up at run time.
 const Export kExports[] = {
-    {"GetDiskFreeSpaceExA", reinterpret_cast<FARPROC>(&GetDiskFreeSpaceExA)},
-    {"GetDiskFreeSpaceA", reinterpret_cast<FARPROC>(&GetDiskFreeSpaceA)},
+    {"GetDiskFreeSpaceExA", AddressOf(&GetDiskFreeSpaceExA)},
+    {"GetDiskFreeSpaceA", AddressOf(&GetDiskFreeSpaceA)},
 };
 
 }  // namespace

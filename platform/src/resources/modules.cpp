@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "kernel_exports.h"
 
 
 namespace {
@@ -79,7 +80,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
   // Exports are looked up by name only.
   if (!procName || IS_INTRESOURCE(procName)) return nullptr;
-  if (module == HandleOf(&s_kernel)) return nullptr;
+  if (module == HandleOf(&s_kernel)) return resources::KernelExport(procName);
   std::lock_guard lock(s_mutex);
   Module* library = LibraryOf(module);
   if (!library) return nullptr;

@@ -75,6 +75,10 @@ TEST_F(Modules, KernelAnswersTheFunctionsLookedUpByName) {
   EXPECT_NE(kernel, GetModuleHandleA(nullptr));
   EXPECT_EQ(GetModuleHandleA("KERNEL32.DLL"), kernel);
   EXPECT_EQ(GetModuleHandleA("user32.dll"), nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")),
+            reinterpret_cast<void*>(&GetDiskFreeSpaceExA));
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceA")),
+            reinterpret_cast<void*>(&GetDiskFreeSpaceA));
   EXPECT_EQ(GetProcAddress(kernel, "CreateMutexA"), nullptr);
   EXPECT_EQ(GetProcAddress(GetModuleHandleA(nullptr), "GetDiskFreeSpaceExA"), nullptr);
 }
