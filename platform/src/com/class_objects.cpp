@@ -65,6 +65,7 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, 
   *object = nullptr;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   IClassFactory* factory = platform::FindRegisteredClassFactory(clsid);
+  if (factory == nullptr) factory = platform::FindServerClassFactory(clsid);
   if (factory == nullptr) return REGDB_E_CLASSNOTREG;
   HRESULT result = factory->CreateInstance(outer, riid, object);
   factory->Release();

@@ -9,4 +9,8 @@ namespace platform {
 // objects registered in this process, or null.
 IClassFactory* FindRegisteredClassFactory(REFCLSID clsid);
 
+// The class factory of `clsid` from the in-process server modules of the
+// system directory, or null. A module that serves a class stays loaded.
+IClassFactory* FindServerClassFactory(REFCLSID clsid);
+
 }  // namespace platform
