@@ -1,0 +1,19 @@
+// The web view's window class and its message protocol with the parent.
+#pragma once
+
+#include <windows.h>
+
+#define WEBFORM_CLASS "WebformClass"
+
+// Messages the parent sends to the web view.
+#define WEBFM_READY (WM_USER + 0)
+#define WEBFM_SET (WM_USER + 1)
+#define WEBFM_GETNAVURL (WM_USER + 2)
+#define WEBFM_GETNAVPARAM (WM_USER + 3)
+#define WEBFM_GETDOCUMENT (WM_USER + 4)
+#define WEBFM_GETBROWSER (WM_USER + 5)
+#define WEBFM_GETELEMENT (WM_USER + 6)
+
+// Notification codes, posted to the parent as the high word of WM_COMMAND.
+#define WEBFN_NAVIGATE 2
+#define WEBFN_DOCUMENTCOMPLETE 3
