@@ -61,6 +61,31 @@ TEST(ProgramResources, LookupsThatFindNothingFailCleanly) {
   EXPECT_EQ(LockResource(nullptr), nullptr);
 }
 
+// A program whose archive is damaged or cut finds no resource at all, and
+// still runs.
+TEST(ProgramResources, DamagedArchiveInAProgramFindsNothing) {
+  ScratchDirectory scratch;
+  std::string program = scratch.Read(RESOURCE_PRINTER);  // an absolute path replaces the directory
+  ASSERT_FALSE(program.empty());
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"magic damaged", program.substr(0, program.size() - 1) + "X"},
+      {"last byte cut", program.substr(0, program.size() - 1)},
+      {"entry bytes damaged", program.substr(0, program.size() - 30) + std::string(14, '\xff') + program.substr(program.size() - 16)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto copy = scratch.Write("printer", c.bytes);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    CommandResult result = RunCommand("'" + copy.string() + "'", scratch);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.output, "no resource\n");
+  }
+}
+
 // A file image: some program bytes, then an archive.
 std::vector<uint8_t> Image(const std::vector<uint8_t>& archive) {
   const uint8_t program[] = {0x7f, 'E', 'L', 'F', 1, 2, 3};
