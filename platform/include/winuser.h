@@ -28,6 +28,10 @@ typedef VOID(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
 #define SIZE_RESTORED 0
 
+// Menu template flags
+#define MF_POPUP 0x00000010L
+#define MF_END 0x00000080L
+
 // Buttons
 #define BM_CLICK 0x00F5
 #define BN_CLICKED 0

@@ -15,3 +15,11 @@ namespace platform {
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title);
 
 }  // namespace platform
+
+namespace platform {
+
+// The button a message box of this type answers with when it ends without
+// the user's choice (end of input, owner destroyed): No for a question, else OK.
+int UnansweredButton(UINT type);
+
+}  // namespace platform
