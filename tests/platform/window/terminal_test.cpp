@@ -1,0 +1,162 @@
+// The terminal presenter, seen from outside: a small Win32 program run with
+// its output on a pipe or a pseudo-terminal, answered on standard input and
+// closed by signals.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kLimit = std::chrono::seconds(20);
+
+struct Child {
+  pid_t pid = -1;
+  int input = -1;   // we write the answers here
+  int output = -1;  // and read what the program draws here
+  std::string seen;
+};
+
+[[noreturn]] void Exec(const std::vector<std::string>& args) {
+  setenv("QUILLOW_UI", "terminal", 1);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+Child StartWithPipes(const std::vector<std::string>& args) {
+  int in[2], out[2];
+  EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+  Child child;
+  child.pid = fork();
+  if (child.pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    Exec(args);
+  }
+  close(in[0]);
+  close(out[1]);
+  child.input = in[1];
+  child.output = out[0];
+  return child;
+}
+
+Child StartInTerminal(const std::vector<std::string>& args) {
+  Child child;
+  int terminal = -1;
+  child.pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child.pid == 0) Exec(args);
+  child.input = child.output = terminal;
+  return child;
+}
+
+// Reads the program's output until `enough` holds, the output ends or the
+// time limit passes; true when `enough` held.
+bool ReadUntil(Child& child, const std::function<bool(const std::string&)>& enough) {
+  const Clock::time_point deadline = Clock::now() + kLimit;
+  while (!enough(child.seen)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd ready{child.output, POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t got = read(child.output, buffer, sizeof buffer);
+    if (got <= 0) return false;  // a pseudo-terminal reports EIO once the program ended
+    child.seen.append(buffer, static_cast<size_t>(got));
+  }
+  return true;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+void Say(Child& child, const std::string& text) {
+  ASSERT_EQ(write(child.input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+// The exit code, after reading the rest of the output; -1 when the program
+// did not exit normally.
+int Finish(Child& child) {
+  ReadUntil(child, [](const std::string&) { return false; });
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  close(child.output);
+  if (child.input != child.output) close(child.input);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST(TerminalPresenter, InAPipeDrawsPlainLinesAndTakesTheAnswer) {
+  Child child = StartWithPipes({HELLO_PROGRAM});
+  Say(child, "maybe\ny\n");
+  close(child.input);
+  EXPECT_EQ(Finish(child), 0);
+  const std::string& out = child.seen;
+  EXPECT_TRUE(Contains(out, "Hello - hello.bin\nFile: hello.bin\nStatus: Initializing\n"));
+  EXPECT_TRUE(Contains(out, "== Hello ==\nStart?\n(y/n) maybe\nPlease answer y or n.\n(y/n) y\n"));
+  EXPECT_TRUE(Contains(out, "Status: Tick 10\n[##############################] 100%\n[ Close ]\n"));
+  EXPECT_TRUE(Contains(out, "== Hello ==\nAll done.\n"));
+  EXPECT_FALSE(Contains(out, "\x1b["));
+  // Ten ticks in about a second: changed lines are printed at most once a second.
+  EXPECT_LT(Count(out, "Status: Tick"), 10u);
+}
+
+TEST(TerminalPresenter, TheEndOfInputAnswersNo) {
+  Child child = StartWithPipes({HELLO_PROGRAM});
+  close(child.input);
+  EXPECT_EQ(Finish(child), 2);
+  EXPECT_TRUE(Contains(child.seen, "Start?\n(y/n) \n"));
+}
+
+TEST(TerminalPresenter, InATerminalRedrawsInPlace) {
+  Child child = StartInTerminal({HELLO_PROGRAM});
+  ASSERT_TRUE(ReadUntil(child, [](const std::string& out) { return Contains(out, "(y/n) "); }));
+  Say(child, "y\n");
+  EXPECT_EQ(Finish(child), 0);
+  const std::string& out = child.seen;
+  // Five lines up to the start of the block, clear, and the new state.
+  EXPECT_TRUE(Contains(out, "\x1b[5F\x1b[JHello - hello.bin\r\nFile: hello.bin\r\nStatus: Tick 3\r\n"));
+  EXPECT_TRUE(Contains(out, "All done."));
+}
+
+// A close signal is the close box of every window: while the loop runs it
+// ends the program through WM_CLOSE; while a question waits it dismisses it.
+TEST(TerminalPresenter, CloseSignalsTakeTheClosePath) {
+  struct Case {
+    int signal;
+    bool answerFirst;
+    int exitCode;
+  };
+  for (const Case& test : {Case{SIGINT, true, 0}, Case{SIGTERM, true, 0}, Case{SIGHUP, true, 0},
+                           Case{SIGINT, false, 2}}) {
+    SCOPED_TRACE(test.signal);
+    Child child = StartWithPipes({HELLO_PROGRAM, "stay"});
+    ASSERT_TRUE(ReadUntil(child, [](const std::string& out) { return Contains(out, "(y/n) "); }));
+    if (test.answerFirst) {
+      Say(child, "y\n");
+      ASSERT_TRUE(ReadUntil(child, [](const std::string& out) { return Contains(out, "(y/n) y\n"); }));
+    }
+    kill(child.pid, test.signal);
+    EXPECT_EQ(Finish(child), test.exitCode);
+  }
+}
