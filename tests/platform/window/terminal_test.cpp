@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -98,6 +100,8 @@ int Finish(Child& child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string Title(const Child& child) { return "Hello " + std::to_string(child.pid); }
+
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -112,7 +116,7 @@ TEST(TerminalPresenter, InAPipeDrawsPlainLinesAndTakesTheAnswer) {
   close(child.input);
   EXPECT_EQ(Finish(child), 0);
   const std::string& out = child.seen;
-  EXPECT_TRUE(Contains(out, "Hello - hello.bin\nFile: hello.bin\nStatus: Initializing\n"));
+  EXPECT_TRUE(Contains(out, Title(child) + "\nFile: hello.bin\nStatus: Initializing\n"));
   EXPECT_TRUE(Contains(out, "== Hello ==\nStart?\n(y/n) maybe\nPlease answer y or n.\n(y/n) y\n"));
   EXPECT_TRUE(Contains(out, "Status: Tick 10\n[##############################] 100%\n[ Close ]\n"));
   EXPECT_TRUE(Contains(out, "== Hello ==\nAll done.\n"));
@@ -135,7 +139,8 @@ TEST(TerminalPresenter, InATerminalRedrawsInPlace) {
   EXPECT_EQ(Finish(child), 0);
   const std::string& out = child.seen;
   // Five lines up to the start of the block, clear, and the new state.
-  EXPECT_TRUE(Contains(out, "\x1b[5F\x1b[JHello - hello.bin\r\nFile: hello.bin\r\nStatus: Tick 3\r\n"));
+  EXPECT_TRUE(
+      Contains(out, "\x1b[5F\x1b[J" + Title(child) + "\r\nFile: hello.bin\r\nStatus: Tick 3\r\n"));
   EXPECT_TRUE(Contains(out, "All done."));
 }
 
@@ -159,4 +164,22 @@ TEST(TerminalPresenter, CloseSignalsTakeTheClosePath) {
     kill(child.pid, test.signal);
     EXPECT_EQ(Finish(child), test.exitCode);
   }
+}
+
+// Another process finds the window by class and title, restores it and asks
+// it to the front; the terminal says so.
+TEST(TerminalPresenter, AnotherProcessFindsTheWindowAndRaisesIt) {
+  Child child = StartWithPipes({HELLO_PROGRAM, "stay"});
+  Say(child, "y\n");
+  ASSERT_TRUE(ReadUntil(child, [](const std::string& out) { return Contains(out, "(y/n) y\n"); }));
+  HWND window = FindWindowA("Hello", Title(child).c_str());
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(ShowWindow(window, SW_SHOWNORMAL));
+  EXPECT_TRUE(SetForegroundWindow(window));
+  EXPECT_TRUE(ReadUntil(child, [&](const std::string& out) {
+    return Contains(out, "\"" + Title(child) + "\" was asked to the front\n");
+  }));
+  EXPECT_EQ(FindWindowA("Hello", "Hello 0"), nullptr);
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(Finish(child), 0);
 }

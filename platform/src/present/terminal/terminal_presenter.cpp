@@ -131,7 +131,9 @@ void TerminalPresenter::OpenFolderPrompt(HWND, const std::string& title, FolderA
            Print("Not an existing folder: " + *line + "\n");
            return false;
          }
-         answer(std::filesystem::absolute(*line).lexically_normal().string());
+         std::filesystem::path folder = std::filesystem::absolute(*line).lexically_normal();
+         if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
+         answer(folder.string());
          return true;
        }});
 }

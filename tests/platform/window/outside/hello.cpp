@@ -1,12 +1,14 @@
 // A small Win32 program: a window with a file name, a status line, a progress
 // bar and a button. It asks whether to start, then ticks ten times a second up
 // to 100 %, says so and closes itself; started with "stay" it keeps ticking
-// until it is closed. Exit code: 0 after closing, 2 when told not to start.
+// until it is closed. Its title carries its process id, so that another
+// process can find it. Exit code: 0 after closing, 2 when told not to start.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #define IDT_TICK 1
 
@@ -75,7 +77,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
   windowClass.lpszClassName = "Hello";
   if (!RegisterClassExA(&windowClass)) return 1;
-  HWND window = CreateWindowExA(0, "Hello", "Hello - hello.bin", WS_SYSMENU | WS_MINIMIZEBOX, 100,
+  char title[32];
+  snprintf(title, sizeof title, "Hello %d", (int)getpid());
+  HWND window = CreateWindowExA(0, "Hello", title, WS_SYSMENU | WS_MINIMIZEBOX, 100,
                                 100, 516, 157, NULL, NULL, instance, NULL);
   if (window == NULL) return 1;
   ShowWindow(window, showCommand);

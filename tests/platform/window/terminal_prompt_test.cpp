@@ -1,0 +1,85 @@
+// The terminal presenter's folder prompt, with standard input and output of
+// the test process put on pipes.
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "present/terminal/terminal_presenter.h"
+
+namespace {
+
+class TerminalPrompt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe2(input_, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(output_, O_CLOEXEC | O_NONBLOCK), 0);
+    savedInput_ = dup(STDIN_FILENO);
+    savedOutput_ = dup(STDOUT_FILENO);
+    dup2(input_[0], STDIN_FILENO);
+    dup2(output_[1], STDOUT_FILENO);
+    wake_ = eventfd(0, EFD_CLOEXEC);
+  }
+
+  void TearDown() override {
+    dup2(savedInput_, STDIN_FILENO);
+    dup2(savedOutput_, STDOUT_FILENO);
+    for (int fd : {input_[0], input_[1], output_[0], output_[1], savedInput_, savedOutput_, wake_})
+      if (fd >= 0) close(fd);
+  }
+
+  // Types `typed` (closing the input when `endInput`) and waits, a bounded
+  // number of times, for the prompt's answer.
+  std::optional<std::string> AskFolder(const std::string& typed, bool endInput) {
+    platform::TerminalPresenter presenter;
+    bool answered = false;
+    std::optional<std::string> folder;
+    presenter.OpenFolderPrompt(nullptr, "Choose a folder", [&](std::optional<std::string> chosen) {
+      folder = chosen;
+      answered = true;
+    });
+    EXPECT_EQ(write(input_[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    if (endInput) {
+      close(input_[1]);
+      input_[1] = -1;
+    }
+    for (int i = 0; i < 50 && !answered; ++i)
+      presenter.WaitForEvents(wake_, platform::Clock::now() + std::chrono::milliseconds(200));
+    EXPECT_TRUE(answered);
+    char buffer[4096];
+    const ssize_t got = read(output_[0], buffer, sizeof buffer);
+    printed = got > 0 ? std::string(buffer, static_cast<size_t>(got)) : "";
+    return folder;
+  }
+
+  std::string printed;
+
+ private:
+  int input_[2] = {-1, -1};
+  int output_[2] = {-1, -1};
+  int savedInput_ = -1;
+  int savedOutput_ = -1;
+  int wake_ = -1;
+};
+
+}  // namespace
+
+TEST_F(TerminalPrompt, AnExistingFolderIsGivenAbsoluteAndAnythingElseAskedAgain) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::filesystem::path relative = std::filesystem::relative(folder) / ".";
+  EXPECT_EQ(AskFolder("/no/such/folder\n" + relative.string() + "\n", false),
+            folder.lexically_normal().string());
+  EXPECT_EQ(printed,
+            "Choose a folder\nFolder: /no/such/folder\nNot an existing folder: /no/such/folder\n"
+            "Folder: " + relative.string() + "\n");
+}
+
+TEST_F(TerminalPrompt, AnEmptyLineOrTheEndOfInputCancels) {
+  EXPECT_EQ(AskFolder("\n", false), std::nullopt);
+  EXPECT_EQ(AskFolder("", true), std::nullopt);
+}
