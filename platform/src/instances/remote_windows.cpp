@@ -1,5 +1,6 @@
 #include "instances/remote_windows.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -60,8 +61,11 @@ uint64_t Answer(const WindowRequest& request) {
   switch (request.kind) {
     case WindowRequest::Find: {
       std::lock_guard<std::mutex> guard(TheState().lock);
+      // Class names are matched without regard to case, as when registered.
       for (const auto& [id, window] : TheState().announced)
-        if (window.className == request.className && window.title == request.title) return id;
+        if (strcasecmp(window.className.c_str(), request.className.c_str()) == 0 &&
+            window.title == request.title)
+          return id;
       return 0;
     }
     case WindowRequest::Show:

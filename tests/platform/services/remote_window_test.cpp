@@ -58,6 +58,7 @@ class Peer {
   std::string text_;
 };
 
+// Class names match without regard to case, titles exactly.
 TEST(RemoteWindows, AnotherProcessFindsTheWindowAndAsksItToTheFront) {
   platform::InstallTestPresenter();
   std::string title = "Quillow - remote " + std::to_string(getpid());
@@ -65,8 +66,10 @@ TEST(RemoteWindows, AnotherProcessFindsTheWindowAndAsksItToTheFront) {
   ASSERT_TRUE(peer.Said("ready")) << peer.text();
 
   EXPECT_EQ(FindWindowA("QuillowRemoteTest", (title + " other").c_str()), nullptr);
+  EXPECT_EQ(FindWindowA("QuillowRemoteTest", ("quillow" + title.substr(7)).c_str()), nullptr)
+      << "titles match exactly";
   EXPECT_EQ(FindWindowA("OtherClass", title.c_str()), nullptr);
-  HWND window = FindWindowA("QuillowRemoteTest", title.c_str());
+  HWND window = FindWindowA("quillowremotetest", title.c_str());
   ASSERT_NE(window, nullptr);
   ShowWindow(window, SW_SHOWNORMAL);
   EXPECT_TRUE(SetForegroundWindow(window));
