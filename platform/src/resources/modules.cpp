@@ -11,7 +11,6 @@
 
 #include "kernel_exports.h"
 
-
 namespace {
 
 // A library loaded from the system directory; dlopen gives the same handle for
