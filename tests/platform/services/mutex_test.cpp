@@ -110,6 +110,25 @@ TEST(NamedMutex, OwnedByAnotherProcessUntilItIsKilled) {
   CloseHandle(owner);
 }
 
+// Machine-wide: a process of another user sees the name taken too.
+TEST(NamedMutex, AnotherUserSeesItExists) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  std::string name = UniqueName("other user");
+  HANDLE owner = CreateMutexA(nullptr, TRUE, name.c_str());
+  ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    HANDLE seen = CreateMutexA(nullptr, TRUE, name.c_str());
+    _exit(seen != nullptr && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  CloseHandle(owner);
+}
+
 TEST(KernelHandles, CloseHandleRefusesUnknownAndClosedHandles) {
   HANDLE mutex = CreateMutexA(nullptr, TRUE, UniqueName("closing").c_str());
   EXPECT_TRUE(CloseHandle(mutex));
