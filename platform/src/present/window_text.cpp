@@ -74,9 +74,8 @@ std::vector<std::string> WindowLines(HWND handle) {
     if (control->style & WS_VISIBLE) rows[control->rect.top].push_back(control);
   }
   for (auto& [top, controls] : rows) {
-    std::stable_sort(controls.begin(), controls.end(), [](const Window* a, const Window* b) {
-      return a->rect.left < b->rect.left;
-    });
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const Window* a, const Window* b) { return a->rect.left < b->rect.left; });
     // Single-line controls of a row share one line; a multi-line one breaks it.
     std::string joined;
     for (const Window* control : controls) {

@@ -63,7 +63,8 @@ LRESULT CALLBACK ProgressProc(HWND handle, UINT message, WPARAM wParam, LPARAM l
       const LRESULT previous = MAKELONG(bar->rangeMin, bar->rangeMax);
       bar->rangeMin = LOWORD(lParam);
       bar->rangeMax = HIWORD(lParam);
-      bar->position = std::clamp(bar->position, bar->rangeMin, std::max(bar->rangeMin, bar->rangeMax));
+      bar->position =
+          std::clamp(bar->position, bar->rangeMin, std::max(bar->rangeMin, bar->rangeMax));
       WindowChanged(handle);
       return previous;
     }

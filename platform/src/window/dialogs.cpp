@@ -82,10 +82,10 @@ void CreateControls(HWND dialog, const DialogTemplate& dialogTemplate, const SIZ
     const char* className = ControlClass(item.windowClass);
     if (className == nullptr) continue;
     const RECT rect = ToPixels(base, item.x, item.y, item.cx, item.cy);
-    HWND control = CreateWindowExA(
-        item.exStyle, className, item.title.name.c_str(), item.style | WS_CHILD, rect.left,
-        rect.top, rect.right - rect.left, rect.bottom - rect.top, dialog,
-        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance, nullptr);
+    HWND control =
+        CreateWindowExA(item.exStyle, className, item.title.name.c_str(), item.style | WS_CHILD,
+                        rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, dialog,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance, nullptr);
     if (control != nullptr && font != nullptr)
       SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
@@ -119,8 +119,8 @@ HWND CreateDialogFromTemplate(std::string_view templateBytes, HINSTANCE instance
   CreateControls(dialog, *dialogTemplate, base, instance, window->font);
 
   const HWND firstTabStop = FirstTabStop(dialog);
-  const LRESULT focusDefault = SendMessageA(dialog, WM_INITDIALOG,
-                                            reinterpret_cast<WPARAM>(firstTabStop), initParam);
+  const LRESULT focusDefault =
+      SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), initParam);
   if (FindWindowData(dialog) == nullptr) return nullptr;
   if (focusDefault && firstTabStop != nullptr) SetFocusedWindow(firstTabStop);
   if (dialogTemplate->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOWNORMAL);

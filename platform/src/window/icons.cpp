@@ -54,8 +54,7 @@ const Icon* FindIcon(HICON icon) {
 }
 
 std::optional<std::vector<BYTE>> BuildIconFile(
-    std::string_view group,
-    const std::function<std::optional<std::string_view>(WORD id)>& image) {
+    std::string_view group, const std::function<std::optional<std::string_view>(WORD id)>& image) {
   TemplateReader reader(group);
   const WORD reserved = reader.Word();
   const WORD type = reader.Word();

@@ -28,7 +28,6 @@ namespace platform {
 // fetched by id, into an icon file. Null when the group is damaged or an
 // image is missing.
 std::optional<std::vector<BYTE>> BuildIconFile(
-    std::string_view group,
-    const std::function<std::optional<std::string_view>(WORD id)>& image);
+    std::string_view group, const std::function<std::optional<std::string_view>(WORD id)>& image);
 
 }  // namespace platform

@@ -21,18 +21,17 @@ struct Window {
   HWND handle = nullptr;
   std::string className;  // as registered
   WNDPROC proc = nullptr;
-  HINSTANCE instance = nullptr;
   DWORD style = 0;  // WS_VISIBLE and WS_DISABLED are the visibility and enabled state
   DWORD exStyle = 0;
   std::string text;
-  RECT rect{};             // top level: the frame on the screen; child: in the parent's client area
-  HWND parent = nullptr;   // child windows
-  HWND owner = nullptr;    // top-level windows
+  RECT rect{};            // top level: the frame on the screen; child: in the parent's client area
+  HWND parent = nullptr;  // child windows
+  HWND owner = nullptr;   // top-level windows
   std::vector<HWND> children;  // in creation order
   LONG_PTR id = 0;
   LONG_PTR userData = 0;
   HFONT font = nullptr;
-  Menu menu;               // a top-level window's menu bar
+  Menu menu;  // a top-level window's menu bar
   HICON smallIcon = nullptr;
   bool destroying = false;
   // Progress bar

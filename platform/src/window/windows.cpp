@@ -164,7 +164,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   window->handle = handle;
   window->className = windowClass->name;
   window->proc = windowClass->proc;
-  window->instance = instance;
   window->style = style & ~WS_VISIBLE;  // shown once created
   window->exStyle = exStyle;
   window->text = windowName != nullptr ? windowName : "";
@@ -181,9 +180,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   }
   platform::Windows().emplace(handle, std::move(window));
 
-  CREATESTRUCTA create{param,  instance, menu, parent,          height,     width,
-                       y,      x,        static_cast<LONG>(style), windowName, className,
-                       exStyle};
+  CREATESTRUCTA create{
+      param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+      windowName, className, exStyle};
   return platform::FinishCreation(handle, style, create);
 }
 

@@ -77,9 +77,9 @@ TEST_F(WindowTest, TheCompiledAboutDialogHasItsControlsAtTheirPixelRectangles) {
   EXPECT_EQ(platform::FocusedWindow(), ok);
   EXPECT_TRUE(platform::FindWindowData(dialog)->style & WS_VISIBLE);
 
-  EXPECT_EQ(CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(999), main, AboutProc,
-                               0),
-            nullptr);
+  EXPECT_EQ(
+      CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(999), main, AboutProc, 0),
+      nullptr);
 }
 
 TEST_F(WindowTest, TheModuleIconIsAnIconFile) {

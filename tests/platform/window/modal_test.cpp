@@ -1,6 +1,7 @@
 // Message boxes and the folder prompt: modal for their owner while the
 // thread's messages keep being dispatched.
 #include "window/modal.h"
+
 #include "window_fixture.h"
 
 namespace {

@@ -55,9 +55,9 @@ class ProgramTest : public WindowTest {
     windowClass.lpszClassName = "ProgramChild";
     RegisterClassExA(&windowClass);
 
-    g_program.main = CreateWindowExA(WS_EX_WINDOWEDGE, "Program", "Program - demo",
-                                     WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 516, 176, nullptr,
-                                     nullptr, nullptr, nullptr);
+    g_program.main =
+        CreateWindowExA(WS_EX_WINDOWEDGE, "Program", "Program - demo", WS_SYSMENU | WS_MINIMIZEBOX,
+                        0, 0, 516, 176, nullptr, nullptr, nullptr, nullptr);
     HWND main = g_program.main;
     CreateChild(main, "ProgramChild", "panel", WS_VISIBLE, 0, {1, 2, 510, 102});
     CreateChild(main, "static", "File:", WS_VISIBLE | SS_NOPREFIX | SS_SIMPLE, 0, {10, 22, 60, 37});
@@ -69,8 +69,8 @@ class ProgramTest : public WindowTest {
                                    WS_VISIBLE | SS_NOPREFIX | SS_SIMPLE, 0, {60, 47, 500, 62});
     g_program.bar = CreateChild(main, PROGRESS_CLASSA, nullptr, WS_VISIBLE, 0, {10, 75, 501, 92});
     SendMessageA(g_program.bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    g_program.button = CreateChild(main, "button", "Cancel", WS_VISIBLE | BS_PUSHBUTTON, 0,
-                                   {420, 106, 509, 131});
+    g_program.button =
+        CreateChild(main, "button", "Cancel", WS_VISIBLE | BS_PUSHBUTTON, 0, {420, 106, 509, 131});
     ShowWindow(main, SW_SHOWDEFAULT);
     UpdateWindow(main);
   }
@@ -116,7 +116,8 @@ TEST_F(ProgramTest, TheCloseBoxTakesTheSamePathAfterTimerTicksWereDrawn) {
   // Each wait drew the state the ticks had left.
   bool sawProgress = false;
   for (const auto& frame : presenter->Frames())
-    sawProgress = sawProgress || (frame.lines.size() > 3 && frame.lines[2].rfind("Status: Downloading", 0) == 0 &&
-                                  frame.lines[3].find("####") != std::string::npos);
+    sawProgress = sawProgress ||
+                  (frame.lines.size() > 3 && frame.lines[2].rfind("Status: Downloading", 0) == 0 &&
+                   frame.lines[3].find("####") != std::string::npos);
   EXPECT_TRUE(sawProgress);
 }

@@ -73,7 +73,8 @@ TEST(MenuTemplate, DamagedTemplatesAreRefused) {
 }
 
 TEST(DialogTemplate, ReadsTheHeaderFontAndItems) {
-  const std::optional<platform::DialogTemplate> dialog = platform::ParseDialogTemplate(AboutDialog());
+  const std::optional<platform::DialogTemplate> dialog =
+      platform::ParseDialogTemplate(AboutDialog());
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->title, "About Quillow");
   EXPECT_EQ(dialog->pointSize, 8);

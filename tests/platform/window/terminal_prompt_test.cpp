@@ -1,10 +1,9 @@
 // The terminal presenter's folder prompt, with standard input and output of
 // the test process put on pipes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
@@ -76,7 +75,8 @@ TEST_F(TerminalPrompt, AnExistingFolderIsGivenAbsoluteAndAnythingElseAskedAgain)
             folder.lexically_normal().string());
   EXPECT_EQ(printed,
             "Choose a folder\nFolder: /no/such/folder\nNot an existing folder: /no/such/folder\n"
-            "Folder: " + relative.string() + "\n");
+            "Folder: " +
+                relative.string() + "\n");
 }
 
 TEST_F(TerminalPrompt, AnEmptyLineOrTheEndOfInputCancels) {

@@ -2,15 +2,13 @@
 // its output on a pipe or a pseudo-terminal, answered on standard input and
 // closed by signals.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <windows.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -70,7 +68,8 @@ Child StartInTerminal(const std::vector<std::string>& args) {
 bool ReadUntil(Child& child, const std::function<bool(const std::string&)>& enough) {
   const Clock::time_point deadline = Clock::now() + kLimit;
   while (!enough(child.seen)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd ready{child.output, POLLIN, 0};
     if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
     char buffer[4096];
@@ -159,7 +158,8 @@ TEST(TerminalPresenter, CloseSignalsTakeTheClosePath) {
     ASSERT_TRUE(ReadUntil(child, [](const std::string& out) { return Contains(out, "(y/n) "); }));
     if (test.answerFirst) {
       Say(child, "y\n");
-      ASSERT_TRUE(ReadUntil(child, [](const std::string& out) { return Contains(out, "(y/n) y\n"); }));
+      ASSERT_TRUE(
+          ReadUntil(child, [](const std::string& out) { return Contains(out, "(y/n) y\n"); }));
     }
     kill(child.pid, test.signal);
     EXPECT_EQ(Finish(child), test.exitCode);

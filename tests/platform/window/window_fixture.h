@@ -2,10 +2,9 @@
 // class whose procedure records every message, and a clean queue afterwards.
 #pragma once
 
-#include <windows.h>
 #include <commctrl.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <functional>
 #include <optional>

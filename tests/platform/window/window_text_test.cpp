@@ -1,5 +1,6 @@
 // The compact text form that presenters without pixels draw.
 #include "present/window_text.h"
+
 #include "window_fixture.h"
 
 TEST_F(WindowTest, EachControlHasItsTextForm) {

@@ -41,12 +41,12 @@ TEST_F(WindowTest, CreateReturningMinusOneAbortsCreation) {
 }
 
 TEST_F(WindowTest, CreationFailsForUnknownClassOrChildWithoutParent) {
-  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                            nullptr),
-            nullptr);
-  EXPECT_EQ(CreateWindowExA(0, "static", "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                            nullptr),
-            nullptr);
+  EXPECT_EQ(
+      CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+      nullptr);
+  EXPECT_EQ(
+      CreateWindowExA(0, "static", "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+      nullptr);
 }
 
 TEST_F(WindowTest, RegisteringAClassTwiceOrWithAWrongSizeFails) {

@@ -45,12 +45,14 @@ void WriteAll(const std::string& text) {
 // A line longer than the terminal would wrap and spoil the in-place redraw.
 std::string FitToTerminal(const std::string& line) {
   winsize size{};
-  const size_t columns = ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
+  const size_t columns =
+      ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
   return line.size() < columns ? line : line.substr(0, columns - 1);
 }
 
 std::string Lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
@@ -151,7 +153,8 @@ void TerminalPresenter::WaitForEvents(int wakeFd, std::optional<Clock::time_poin
     deadline = deadline ? std::min(*deadline, nextPrint) : nextPrint;
   }
   const bool reading = !prompts_.empty() && !inputEnded_;
-  std::array<pollfd, 3> fds{{{wakeFd, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}, {kInput, POLLIN, 0}}};
+  std::array<pollfd, 3> fds{
+      {{wakeFd, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}, {kInput, POLLIN, 0}}};
   int timeout = -1;
   if (deadline) {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());

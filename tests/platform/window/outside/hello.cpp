@@ -3,12 +3,11 @@
 // to 100 %, says so and closes itself; started with "stay" it keeps ticking
 // until it is closed. Its title carries its process id, so that another
 // process can find it. Exit code: 0 after closing, 2 when told not to start.
-#include <windows.h>
 #include <commctrl.h>
-
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include <windows.h>
 
 #define IDT_TICK 1
 
@@ -19,8 +18,8 @@ static int g_ticks;
 static BOOL g_stay;
 
 static HWND CreateLabel(HWND parent, const char* text, int x, int y, int width) {
-  return CreateWindowExA(0, "static", text, WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_SIMPLE, x, y, width,
-                  15, parent, NULL, NULL, NULL);
+  return CreateWindowExA(0, "static", text, WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_SIMPLE, x, y,
+                         width, 15, parent, NULL, NULL, NULL);
 }
 
 static void OnTick(HWND window) {
@@ -79,8 +78,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   if (!RegisterClassExA(&windowClass)) return 1;
   char title[32];
   snprintf(title, sizeof title, "Hello %d", (int)getpid());
-  HWND window = CreateWindowExA(0, "Hello", title, WS_SYSMENU | WS_MINIMIZEBOX, 100,
-                                100, 516, 157, NULL, NULL, instance, NULL);
+  HWND window = CreateWindowExA(0, "Hello", title, WS_SYSMENU | WS_MINIMIZEBOX, 100, 100, 516, 157,
+                                NULL, NULL, instance, NULL);
   if (window == NULL) return 1;
   ShowWindow(window, showCommand);
   UpdateWindow(window);
