@@ -139,6 +139,8 @@ void RunOnGuiThread(std::function<void()> work) {
 
 using platform::TheQueue;
 
+// Like every window call, made on the GUI thread; other threads hand their
+// work over with RunOnGuiThread.
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window != nullptr && platform::FindWindowData(window) == nullptr) return FALSE;
   auto& queue = TheQueue();

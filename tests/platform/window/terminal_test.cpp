@@ -27,8 +27,8 @@ struct Child {
   std::string seen;
 };
 
-[[noreturn]] void Exec(const std::vector<std::string>& args) {
-  setenv("QUILLOW_UI", "terminal", 1);
+[[noreturn]] void Exec(const std::vector<std::string>& args, const char* ui = "terminal") {
+  setenv("QUILLOW_UI", ui, 1);
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -36,7 +36,8 @@ struct Child {
   _exit(127);
 }
 
-Child StartWithPipes(const std::vector<std::string>& args) {
+// Standard output and error both go to the pipe we read.
+Child StartWithPipes(const std::vector<std::string>& args, const char* ui = "terminal") {
   int in[2], out[2];
   EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
   EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -45,7 +46,8 @@ Child StartWithPipes(const std::vector<std::string>& args) {
   if (child.pid == 0) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
-    Exec(args);
+    dup2(out[1], STDERR_FILENO);
+    Exec(args, ui);
   }
   close(in[0]);
   close(out[1]);
@@ -128,6 +130,17 @@ TEST(TerminalPresenter, TheEndOfInputAnswersNo) {
   Child child = StartWithPipes({HELLO_PROGRAM});
   close(child.input);
   EXPECT_EQ(Finish(child), 2);
+  EXPECT_TRUE(Contains(child.seen, "Start?\n(y/n) \n"));
+}
+
+// Until this build has a GTK presenter, asking for it says so and goes on in
+// the terminal.
+TEST(TerminalPresenter, StandsInForGtkWithANotice) {
+  Child child = StartWithPipes({HELLO_PROGRAM}, "gtk");
+  close(child.input);
+  EXPECT_EQ(Finish(child), 2);
+  EXPECT_TRUE(Contains(child.seen,
+                       "QUILLOW_UI=gtk: this build has no GTK presenter; using the terminal\n"));
   EXPECT_TRUE(Contains(child.seen, "Start?\n(y/n) \n"));
 }
 
