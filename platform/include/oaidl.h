@@ -23,8 +23,6 @@ struct tagVARIANT {
   };
 };
 typedef VARIANT VARIANTARG;
-typedef VARIANT* LPVARIANT;
-typedef VARIANTARG* LPVARIANTARG;
 
 typedef LONG DISPID;
 typedef struct tagDISPPARAMS {
