@@ -1,0 +1,69 @@
+#include "download.h"
+
+#include "app_state.h"
+#include "package.h"
+#include "resume_file.h"
+
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/torrent_info.hpp>
+
+#include <filesystem>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+std::filesystem::path ResumePath(const std::string& torrentName) {
+  return GetResumeFolder() / ResumeFileName(torrentName);
+}
+
+// The engine trusts resume data whose file sizes match, without hashing.
+// Saved for another folder, its piece claims would declare a same-sized
+// stranger's file complete: drop them and let the engine check the files.
+void ForgetPiecesOfAnotherFolder(libtorrent::add_torrent_params& params,
+                                 const std::string& destination) {
+  if (params.save_path.empty() || params.save_path == destination) return;
+  params.have_pieces.clear();
+  params.verified_pieces.clear();
+  params.unfinished_pieces.clear();
+  params.flags &= ~libtorrent::torrent_flags::seed_mode;
+}
+
+libtorrent::torrent_handle Add(libtorrent::session& session, libtorrent::add_torrent_params params,
+                               const libtorrent::entry& metadata, const std::string& destination) {
+  std::vector<char> bytes;
+  libtorrent::bencode(std::back_inserter(bytes), metadata);
+  params.ti = std::make_shared<libtorrent::torrent_info>(bytes, libtorrent::from_span);
+  ForgetPiecesOfAnotherFolder(params, destination);
+  params.save_path = destination;
+  params.storage_mode = libtorrent::storage_mode_sparse;
+  // Resume data remembers the pause of the last shutdown.
+  params.flags &= ~(libtorrent::torrent_flags::paused | libtorrent::torrent_flags::auto_managed);
+  return session.add_torrent(std::move(params));
+}
+
+}  // namespace
+
+bool AddDownload(libtorrent::session& session, const libtorrent::entry& metadata,
+                 const std::string& destination, libtorrent::torrent_handle& torrent) {
+  try {
+    libtorrent::entry::dictionary_type info;
+    std::string name;
+    LookupDictionary(metadata.dict(), "info", info);
+    LookupString(info, "name", name);
+    std::filesystem::path resumePath = ResumePath(name);
+    if (std::filesystem::exists(resumePath)) {
+      try {
+        torrent = Add(session, ReadResumeFile(resumePath), metadata, destination);
+        return true;
+      } catch (const std::exception&) {
+        std::filesystem::remove(resumePath);  // unusable: start without it
+      }
+    }
+    torrent = Add(session, {}, metadata, destination);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}

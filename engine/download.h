@@ -1,0 +1,17 @@
+// The one download of the program and its resume data.
+#pragma once
+
+#include <libtorrent/entry.hpp>
+#include <libtorrent/fwd.hpp>
+
+#include <string>
+
+// Adds the torrent (the whole decoded package) into `destination`, with the
+// resume data of an earlier run when there is usable one. Stores the handle in
+// `torrent` and answers true; false when the download cannot be added.
+bool AddDownload(libtorrent::session& session, const libtorrent::entry& metadata,
+                 const std::string& destination, libtorrent::torrent_handle& torrent);
+
+// At shutdown, before the session is deleted: pauses the download and writes
+// its resume data under g_torrentName. Errors are reported, never thrown.
+void SaveResumeData(libtorrent::torrent_handle torrent);

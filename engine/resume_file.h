@@ -1,0 +1,28 @@
+// The resume file: the engine's resume data of the one download, kept in the
+// resume folder under the torrent's name between runs.
+#pragma once
+
+#include <libtorrent/add_torrent_params.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The file name for a torrent name: the name followed by ".resume". Any
+// package can be stamped into the program, so bytes that could lead out of
+// the folder (path separators, NUL and control bytes, a name of "." or "..")
+// become '_'; every other name keeps exactly its bytes.
+std::string ResumeFileName(const std::string& torrentName);
+
+// The resume data in the file; empty parameters when the file cannot be
+// opened. Throws libtorrent::system_error when the contents are no resume data.
+libtorrent::add_torrent_params ReadResumeFile(const std::filesystem::path& path);
+
+// Replaces the file atomically: a temporary file beside it is written,
+// synced and renamed over it, so a crash or a full disk leaves the old file
+// or the new one whole. False on any error (the old file then stays).
+bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data);
+
+// The resume folder: "Quillow" in the user's application-data folder, made
+// when missing (one level). Throws std::filesystem::filesystem_error.
+std::filesystem::path GetResumeFolder();

@@ -1,0 +1,46 @@
+#include "session.h"
+
+#include <libtorrent/alert.hpp>
+#include <libtorrent/fingerprint.hpp>
+#include <libtorrent/posix_disk_io.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/settings_pack.hpp>
+
+libtorrent::session_params SessionParams() {
+  namespace alert = libtorrent::alert_category;
+  const int kFirstPort = 1538;
+  const int kLastPort = 31337;
+
+  libtorrent::settings_pack settings;
+  settings.set_str(libtorrent::settings_pack::peer_fingerprint,
+                   libtorrent::generate_fingerprint("QX", 1, 0, 0, 2));
+  settings.set_str(libtorrent::settings_pack::listen_interfaces,
+                   "0.0.0.0:" + std::to_string(kFirstPort));
+  settings.set_int(libtorrent::settings_pack::max_retry_port_bind, kLastPort - kFirstPort);
+  settings.set_int(libtorrent::settings_pack::upload_rate_limit, 0);
+  settings.set_int(libtorrent::settings_pack::download_rate_limit, 0);
+  settings.set_int(libtorrent::settings_pack::connections_limit, 500);
+  settings.set_bool(libtorrent::settings_pack::enable_lsd, true);
+  settings.set_bool(libtorrent::settings_pack::enable_natpmp, true);
+  settings.set_bool(libtorrent::settings_pack::enable_upnp, true);
+  settings.set_bool(libtorrent::settings_pack::enable_dht, false);
+  settings.set_int(libtorrent::settings_pack::alert_mask,
+                   alert::error | alert::peer | alert::port_mapping | alert::storage |
+                       alert::tracker | alert::status | alert::ip_block |
+                       alert::performance_warning);
+  // Peers are reached over TCP, as the program always did; uTP crawls on a
+  // fast link. Peers that come in over uTP are still taken.
+  settings.set_bool(libtorrent::settings_pack::enable_outgoing_utp, false);
+
+  libtorrent::session_params params(std::move(settings));
+  params.disk_io_constructor = libtorrent::posix_disk_io_constructor;
+  return params;
+}
+
+libtorrent::session* StartSession() {
+  try {
+    return new libtorrent::session(SessionParams());
+  } catch (...) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,13 @@
+// The one engine session of the program.
+#pragma once
+
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/session_params.hpp>
+
+// The program's session: client "QX" 1.0.0.2, listening on the first free
+// port from 1538 to 31337 of every IPv4 interface, no rate limits, 500
+// connections, local discovery and port mapping, no DHT.
+libtorrent::session_params SessionParams();
+
+// A new session with those settings; null on any failure, never throws.
+libtorrent::session* StartSession();

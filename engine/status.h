@@ -1,0 +1,37 @@
+// The status line and percentage shown ten times a second, from a plain
+// record of the engine's status fields.
+#pragma once
+
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <cstdint>
+#include <string>
+
+struct StatusFields {
+  libtorrent::torrent_status::state_t state = libtorrent::torrent_status::checking_files;
+  bool paused = false;
+  bool awaitingTracker = false;  // the torrent has trackers and none has answered yet
+  float progress = 0;            // while checking: the share of the check done
+  std::int64_t totalDone = 0;
+  std::int64_t totalSize = 0;
+  double downloadRate = 0;  // bytes per second
+  double uploadRate = 0;
+};
+
+// All wanted data is present: the engine says finished or seeding.
+bool IsComplete(libtorrent::torrent_status::state_t state);
+
+const char* StatusWord(const StatusFields& status);
+
+// "<word> - <done> MB / <size> MB (D: <down> KB/s U: <up> KB/s)", cut after
+// its 69th character.
+std::string FormatStatusText(const StatusFields& status);
+
+// The rounded percentage; 100 only once the download is complete.
+int ProgressPercent(const StatusFields& status);
+
+// The same from the engine.
+StatusFields ReadStatusFields(const libtorrent::torrent_handle& torrent);
+std::string FormatStatusLine(const libtorrent::torrent_handle& torrent);
+int GetProgressPercent(const libtorrent::torrent_handle& torrent);
