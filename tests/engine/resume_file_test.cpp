@@ -1,0 +1,151 @@
+#include "loopback.h"
+#include "resume_file.h"
+
+#include <libtorrent/address.hpp>
+#include <libtorrent/write_resume_data.hpp>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace {
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Resume data of a recognisable size: its peer list is padded out.
+std::vector<char> ResumeData(std::size_t peers) {
+  libtorrent::add_torrent_params params;
+  params.save_path = "/downloads";
+  params.info_hashes.v1 = libtorrent::sha1_hash("01234567890123456789");
+  for (std::size_t i = 0; i < peers; ++i) {
+    params.peers.emplace_back(boost::asio::ip::make_address_v4("10.0.0.1"),
+                              static_cast<std::uint16_t>(i % 60000 + 1));
+  }
+  return libtorrent::write_resume_data_buf(params);
+}
+
+std::string Text(const std::vector<char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(ResumeFileTest, NamesStayInsideTheFolder) {
+  const struct {
+    std::string name, file;
+  } cases[] = {
+      {"Demo Payload 1.0.iso", "Demo Payload 1.0.iso.resume"},
+      {"", ".resume"},
+      {"\xc3\xa4 \xff:*?", "\xc3\xa4 \xff:*?.resume"},
+      {"../../etc/passwd", ".._.._etc_passwd.resume"},
+      {"a\\b", "a_b.resume"},
+      {".", "_.resume"},
+      {"..", "__.resume"},
+      {"...", "....resume"},
+      {std::string("a\0b\n\x1f\x7f", 6), "a_b___.resume"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResumeFileName(c.name), c.file) << c.name;
+}
+
+TEST(ResumeFileTest, WritesAndReadsBackResumeData) {
+  ScratchFolder folder;
+  std::filesystem::path path = folder.path() / "demo.resume";
+  ASSERT_TRUE(WriteResumeFile(path, ResumeData(3)));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeData(5)));
+  libtorrent::add_torrent_params params = ReadResumeFile(path);
+  EXPECT_EQ(params.save_path, "/downloads");
+  EXPECT_EQ(params.peers.size(), 5u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
+      << "no temporary file is left behind";
+}
+
+TEST(ResumeFileTest, UnusableContentsThrowAMissingFileReadsAsNoResumeData) {
+  ScratchFolder folder;
+  EXPECT_TRUE(ReadResumeFile(folder.path() / "none.resume").save_path.empty());
+  for (const std::string& contents : {std::string(), std::string("not bencoding"),
+                                      std::string("d8:save_path")}) {
+    WriteBytes(folder.path() / "bad.resume", contents);
+    EXPECT_THROW(ReadResumeFile(folder.path() / "bad.resume"), libtorrent::system_error)
+        << contents;
+  }
+}
+
+TEST(ResumeFileTest, AFileThatCannotBeOpenedReadsAsNoResumeData) {
+  ScratchFolder folder;
+  std::filesystem::path path = folder.path() / "locked.resume";
+  ASSERT_TRUE(WriteResumeFile(path, ResumeData(1)));
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  // Root opens anything: read as an ordinary user.
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+        _exit(ReadResumeFile(path).save_path.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(ResumeFileTest, AFailedWriteKeepsTheOldFile) {
+  ScratchFolder folder;
+  std::filesystem::path path = folder.path() / "demo.resume";
+  ASSERT_TRUE(WriteResumeFile(path, ResumeData(1)));
+  EXPECT_FALSE(WriteResumeFile(folder.path() / "missing" / "demo.resume", ResumeData(2)));
+  std::filesystem::create_directory(folder.path() / "demo.resume.tmp");  // blocks the temporary
+  EXPECT_FALSE(WriteResumeFile(path, ResumeData(2)));
+  EXPECT_EQ(ReadResumeFile(path).peers.size(), 1u);
+}
+
+// Kills a writer at different moments; each time the file holds either the old
+// resume data or the new, whole.
+TEST(ResumeFileTest, AWriterKilledAtAnyMomentLeavesAWholeFile) {
+  ScratchFolder folder;
+  std::filesystem::path path = folder.path() / "demo.resume";
+  const std::vector<char> before = ResumeData(10), after = ResumeData(400000);
+  for (int delayMicroseconds : {0, 200, 1000, 3000, 10000, 30000}) {
+    ASSERT_TRUE(WriteResumeFile(path, before));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+      close(ready[0]);
+      if (write(ready[1], "!", 1) != 1) _exit(2);
+      for (int i = 0; i < 100; ++i) WriteResumeFile(path, after);
+      _exit(0);
+    }
+    close(ready[1]);
+    char signal;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    close(ready[0]);
+    usleep(static_cast<useconds_t>(delayMicroseconds));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    std::string contents = ReadFile(path);
+    EXPECT_TRUE(contents == Text(before) || contents == Text(after))
+        << "killed after " << delayMicroseconds << " us: " << contents.size() << " bytes";
+  }
+}
+
+// In a private mount namespace, a tiny tmpfs fills up under the write.
+TEST(ResumeFileTest, AFullDiskKeepsTheOldFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  ScratchFolder folder;
+  std::filesystem::path disk = folder.path();
+  EXPECT_EXIT(
+      {
+        if (unshare(CLONE_NEWNS) != 0) _exit(10);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(11);
+        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) _exit(12);
+        std::filesystem::path path = disk / "demo.resume";
+        if (!WriteResumeFile(path, ResumeData(10))) _exit(13);
+        if (WriteResumeFile(path, ResumeData(400000))) _exit(14);
+        if (ReadResumeFile(path).peers.size() != 10) _exit(15);
+        if (std::filesystem::exists(disk / "demo.resume.tmp")) _exit(16);
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

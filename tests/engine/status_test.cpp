@@ -1,0 +1,101 @@
+#include "status.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = libtorrent::torrent_status::state_t;
+
+StatusFields Fields(State state, float progress = 0) {
+  StatusFields fields;
+  fields.state = state;
+  fields.progress = progress;
+  return fields;
+}
+
+TEST(StatusTest, StateWords) {
+  const struct {
+    State state;
+    bool paused;
+    bool awaitingTracker;
+    double downloadRate;
+    const char* word;
+  } cases[] = {
+      {State::checking_files, false, false, 0, "Checking files"},
+      {State::checking_resume_data, false, false, 0, "Checking files"},
+      {State::downloading, false, true, 0, "Connecting"},
+      {State::downloading, false, true, 0.5, "Downloading"},
+      {State::downloading, false, false, 0, "Downloading"},
+      {State::downloading_metadata, false, true, 0, "Downloading"},
+      {State::seeding, false, false, 0, "Seeding"},
+      {State::finished, false, false, 0, "Unkown"},
+      {static_cast<State>(0), false, false, 0, "Unkown"},
+      {static_cast<State>(6), false, false, 0, "Unkown"},
+      {State::seeding, true, false, 0, "Paused"},
+      {State::checking_files, true, false, 0, "Paused"},
+      {State::downloading, true, true, 0, "Paused"},
+  };
+  for (const auto& c : cases) {
+    StatusFields fields = Fields(c.state);
+    fields.paused = c.paused;
+    fields.awaitingTracker = c.awaitingTracker;
+    fields.downloadRate = c.downloadRate;
+    EXPECT_STREQ(StatusWord(fields), c.word) << int(c.state) << " paused " << c.paused;
+  }
+}
+
+TEST(StatusTest, LineFormatAndItsCutAfter69Characters) {
+  const struct {
+    State state;
+    std::int64_t done, size;
+    double down, up;
+    const char* line;
+  } cases[] = {
+      {State::checking_files, 0, 1263121956, 0, 0,
+       "Checking files - 0.0 MB / 1204.6 MB (D: 0.0 KB/s U: 0.0 KB/s)"},
+      // 70 characters long: the closing parenthesis is cut.
+      {State::checking_files, 1263121956, 1263121956, 1234.5 * 1024, 1234.5 * 1024,
+       "Checking files - 1204.6 MB / 1204.6 MB (D: 1234.5 KB/s U: 1234.5 KB/s"},
+      {State::seeding, 3145728, 3145728, 51.24 * 1024, 1024 * 1024 * 1024.0,
+       "Seeding - 3.0 MB / 3.0 MB (D: 51.2 KB/s U: 1048576.0 KB/s)"},
+      {State::downloading, 0, 0, 0, 0, "Downloading - 0.0 MB / 0.0 MB (D: 0.0 KB/s U: 0.0 KB/s)"},
+  };
+  for (const auto& c : cases) {
+    StatusFields fields = Fields(c.state);
+    fields.totalDone = c.done;
+    fields.totalSize = c.size;
+    fields.downloadRate = c.down;
+    fields.uploadRate = c.up;
+    EXPECT_EQ(FormatStatusText(fields), c.line);
+  }
+}
+
+TEST(StatusTest, PercentRoundsAndReaches100OnlyWhenComplete) {
+  const struct {
+    State state;
+    float progress;
+    int percent;
+  } cases[] = {
+      {State::downloading, 0.0f, 0},       {State::downloading, 0.004f, 0},
+      {State::downloading, 0.006f, 1},     {State::downloading, 0.994f, 99},
+      {State::downloading, 0.995f, 99},    {State::downloading, 1.0f, 99},
+      {State::checking_files, 1.0f, 99},   {State::checking_resume_data, 0.999f, 99},
+      {State::finished, 0.995f, 100},      {State::seeding, 1.0f, 100},
+      {State::seeding, 0.5f, 50},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgressPercent(Fields(c.state, c.progress)), c.percent)
+        << int(c.state) << " " << c.progress;
+  }
+}
+
+TEST(StatusTest, OnlyFinishedOrSeedingIsComplete) {
+  EXPECT_TRUE(IsComplete(State::finished));
+  EXPECT_TRUE(IsComplete(State::seeding));
+  for (State state : {State::checking_files, State::checking_resume_data, State::downloading,
+                      State::downloading_metadata}) {
+    EXPECT_FALSE(IsComplete(state)) << int(state);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "loopback.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+bool LoopbackOnly() {
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net")) {
+    if (entry.path().filename() != "lo") return false;
+  }
+  return true;
+}
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillow-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+WebSeed::WebSeed(const std::filesystem::path& folder, int port) {
+  std::string address = "127.0.0.1:" + std::to_string(port);
+  pid_ = fork();
+  if (pid_ == 0) {
+    execlp("busybox", "busybox", "httpd", "-f", "-p", address.c_str(), "-h", folder.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  // Ready once it accepts a connection; give up after five seconds.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool up = connect(probe, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    close(probe);
+    if (up) return;
+    usleep(50000);
+  }
+  throw std::runtime_error("busybox httpd did not start");
+}
+
+WebSeed::~WebSeed() {
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+Tracker::Tracker(int port) {
+  socket_ = socket(AF_INET, SOCK_STREAM, 0);
+  int yes = 1;
+  setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(static_cast<uint16_t>(port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(socket_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(socket_, 16) != 0) {
+    throw std::runtime_error("tracker cannot listen");
+  }
+  thread_ = std::thread([this] { Serve(); });
+}
+
+Tracker::~Tracker() {
+  stop_ = true;
+  thread_.join();
+  close(socket_);
+}
+
+std::vector<std::string> Tracker::PeerIds() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> ids;
+  for (const Peer& peer : peers_) ids.push_back(peer.id);
+  return ids;
+}
+
+void Tracker::Serve() {
+  while (!stop_) {
+    pollfd waiting{socket_, POLLIN, 0};
+    if (poll(&waiting, 1, 50) <= 0) continue;
+    int client = accept(socket_, nullptr, nullptr);
+    if (client < 0) continue;
+    std::string request;
+    char buffer[4096];
+    // The request line is all we need; announces are small GET requests.
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+      pollfd readable{client, POLLIN, 0};
+      if (poll(&readable, 1, 2000) <= 0) break;
+      ssize_t n = recv(client, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string body = Answer(request);
+    std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body;
+    send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    close(client);
+  }
+}
+
+namespace {
+
+// The value of `key` in the query of a request line, percent-decoded.
+std::string QueryValue(const std::string& request, const std::string& key) {
+  std::string line = request.substr(0, request.find("\r\n"));
+  std::size_t at = line.find("?" + key + "=");
+  if (at == std::string::npos) at = line.find("&" + key + "=");
+  if (at == std::string::npos) return {};
+  at += key.size() + 2;
+  std::string value;
+  for (; at < line.size() && line[at] != '&' && line[at] != ' '; ++at) {
+    if (line[at] == '%' && at + 2 < line.size()) {
+      value += static_cast<char>(std::stoi(line.substr(at + 1, 2), nullptr, 16));
+      at += 2;
+    } else {
+      value += line[at];
+    }
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string Tracker::Answer(const std::string& request) {
+  std::string id = QueryValue(request, "peer_id");
+  std::string port = QueryValue(request, "port");
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string compact;
+  bool known = false;
+  for (const Peer& peer : peers_) {
+    if (peer.id == id) {
+      known = true;
+      continue;
+    }
+    compact += std::string("\x7f\x00\x00\x01", 4);
+    compact += static_cast<char>(peer.port >> 8);
+    compact += static_cast<char>(peer.port & 0xff);
+  }
+  if (!known && !id.empty()) peers_.push_back({id, port.empty() ? 0 : std::stoi(port)});
+  return "d8:intervali1800e5:peers" + std::to_string(compact.size()) + ":" + compact + "e";
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,55 @@
+#include "make_torrent.h"
+
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+// splitmix64: a fast generator that is the same on every machine.
+std::uint64_t NextRandom(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+void WritePayload(const std::filesystem::path& path, std::uint64_t size, std::uint64_t seed) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  std::vector<char> block(1 << 20);
+  std::uint64_t state = seed;
+  for (std::uint64_t left = size; left > 0 && file;) {
+    for (std::size_t i = 0; i < block.size(); i += 8) {
+      std::uint64_t word = NextRandom(state);
+      for (int b = 0; b < 8; ++b) block[i + b] = static_cast<char>(word >> (8 * b));
+    }
+    std::size_t chunk = left < block.size() ? static_cast<std::size_t>(left) : block.size();
+    file.write(block.data(), static_cast<std::streamsize>(chunk));
+    left -= chunk;
+  }
+  file.close();
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<char> MakeTorrent(const TorrentSpec& spec) {
+  std::filesystem::path payload = std::filesystem::absolute(spec.payload);
+  libtorrent::file_storage files;
+  libtorrent::add_files(files, payload.string());
+  if (files.num_files() != 1) throw std::runtime_error("no payload file " + payload.string());
+
+  libtorrent::create_torrent torrent(files, spec.pieceLength, libtorrent::create_torrent::v1_only);
+  torrent.set_creation_date(0);
+  if (!spec.announce.empty()) torrent.add_tracker(spec.announce);
+  for (const std::string& url : spec.webSeeds) torrent.add_url_seed(url);
+  if (!spec.comment.empty()) torrent.set_comment(spec.comment.c_str());
+  libtorrent::set_piece_hashes(torrent, payload.parent_path().string());
+
+  std::vector<char> bytes;
+  libtorrent::bencode(std::back_inserter(bytes), torrent.generate());
+  return bytes;
+}
