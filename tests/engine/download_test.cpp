@@ -1,0 +1,235 @@
+// The engine end to end, on loopback only: a web seed, a tracker and a
+// seeding peer on 127.0.0.1.
+#include "app_state.h"
+#include "download.h"
+#include "loopback.h"
+#include "make_torrent.h"
+#include "package.h"
+#include "resume_file.h"
+#include "session.h"
+#include "status.h"
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/write_resume_data.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using State = libtorrent::torrent_status::state_t;
+
+const int kWebSeedPort = 8081;
+const int kTrackerPort = 6969;
+const char kTracker[] = "http://127.0.0.1:6969/announce";
+
+class DownloadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoopbackOnly()) << "run inside a private network namespace (private-network)";
+    setenv("XDG_DATA_HOME", scratch_.path().c_str(), 1);
+    std::filesystem::create_directory(payloads());
+  }
+
+  std::filesystem::path payloads() const { return scratch_.path() / "payloads"; }
+  std::filesystem::path folder(const char* name) const {
+    std::filesystem::path path = scratch_.path() / name;
+    std::filesystem::create_directories(path);
+    return path;
+  }
+  std::filesystem::path resumeFile(const std::string& name) const {
+    return scratch_.path() / "Quillow" / (name + ".resume");
+  }
+
+  // A payload of `size` bytes and the decoded package for it.
+  libtorrent::entry Package(const std::string& name, std::uint64_t size, bool webSeed) {
+    WritePayload(payloads() / name, size, 7);
+    TorrentSpec spec;
+    spec.payload = payloads() / name;
+    spec.announce = kTracker;
+    if (webSeed) spec.webSeeds = {"http://127.0.0.1:" + std::to_string(kWebSeedPort) + "/"};
+    spec.pieceLength = 65536;
+    std::vector<char> bytes = MakeTorrent(spec);
+    libtorrent::entry torrent;
+    EXPECT_TRUE(DecodeTorrent(bytes.data(), bytes.size(), torrent));
+    return torrent;
+  }
+
+  ScratchFolder scratch_;
+};
+
+std::unique_ptr<libtorrent::session> Start() {
+  std::unique_ptr<libtorrent::session> session(StartSession());
+  EXPECT_TRUE(session);
+  return session;
+}
+
+// Polls (at most `seconds`) until the download reaches one of the complete states.
+bool WaitForCompletion(const libtorrent::torrent_handle& torrent, int seconds = 60) {
+  for (int tick = 0; tick < seconds * 10; ++tick) {
+    if (IsComplete(torrent.status().state)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+void FlipByte(const std::filesystem::path& path, std::streamoff at) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekg(at);
+  char byte = static_cast<char>(file.get() ^ 0xff);
+  file.seekp(at);
+  file.put(byte);
+}
+
+TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
+  WebSeed webSeed(payloads(), kWebSeedPort);
+  Tracker tracker(kTrackerPort);
+  const std::string name = "demo.bin";
+  libtorrent::entry package = Package(name, 3 << 20, true);
+  g_torrentName = name;
+
+  // First run: fetch everything from the web seed, then save resume data.
+  std::unique_ptr<libtorrent::session> session = Start();
+  g_session = session.get();
+  std::unique_ptr<libtorrent::session> second = Start();
+  EXPECT_EQ(session->listen_port(), 1538);
+  EXPECT_EQ(second->listen_port(), 1539);
+  second.reset();
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("first").string(), torrent));
+  ASSERT_TRUE(WaitForCompletion(torrent));
+  EXPECT_EQ(GetProgressPercent(torrent), 100);
+  EXPECT_EQ(ReadFile(folder("first") / name), ReadFile(payloads() / name));
+  ASSERT_FALSE(tracker.PeerIds().empty());
+  EXPECT_EQ(tracker.PeerIds().front().substr(0, 8), "-QX1002-");
+  SaveResumeData(torrent);
+  ASSERT_TRUE(std::filesystem::exists(resumeFile(name)));
+  session.reset();
+
+  // Second run, same folder: the resume data is taken (the engine trusts it,
+  // so a changed byte goes unnoticed) and nothing is fetched again.
+  FlipByte(folder("first") / name, 1 << 20);
+  session = Start();
+  g_session = session.get();
+  ASSERT_TRUE(AddDownload(*session, package, folder("first").string(), torrent));
+  ASSERT_TRUE(WaitForCompletion(torrent));
+  EXPECT_EQ(torrent.status().state, State::seeding);
+  EXPECT_EQ(torrent.status().total_payload_download, 0);
+  EXPECT_TRUE(std::filesystem::exists(resumeFile(name)));
+  SaveResumeData(torrent);
+  session.reset();
+
+  // Third run into another folder that holds a same-sized stranger: the
+  // files are checked and the real payload is fetched.
+  std::ofstream(folder("other") / name, std::ios::binary) << std::string(3 << 20, 'x');
+  session = Start();
+  g_session = session.get();
+  ASSERT_TRUE(AddDownload(*session, package, folder("other").string(), torrent));
+  ASSERT_TRUE(WaitForCompletion(torrent));
+  EXPECT_GT(torrent.status().total_payload_download, 0);
+  EXPECT_EQ(ReadFile(folder("other") / name), ReadFile(payloads() / name));
+  session.reset();
+  g_session = nullptr;
+}
+
+TEST_F(DownloadTest, UnusableResumeFilesAreDeletedAndTheDownloadAdded) {
+  std::unique_ptr<libtorrent::session> session = Start();
+  libtorrent::add_torrent_params foreign;
+  foreign.info_hashes.v1 = libtorrent::sha1_hash("another torrent.....");
+  const std::vector<char> foreignData = libtorrent::write_resume_data_buf(foreign);
+  const struct {
+    const char* name;
+    std::string contents;
+  } cases[] = {
+      {"empty.bin", ""},
+      {"garbage.bin", "this is no bencoding"},
+      {"list.bin", "l4:spame"},
+      {"foreign.bin", std::string(foreignData.begin(), foreignData.end())},
+  };
+  std::filesystem::create_directories(scratch_.path() / "Quillow");
+  for (const auto& c : cases) {
+    libtorrent::entry package = Package(c.name, 20000, false);
+    std::ofstream(resumeFile(c.name), std::ios::binary) << c.contents;
+    libtorrent::torrent_handle torrent;
+    EXPECT_TRUE(AddDownload(*session, package, folder("into").string(), torrent)) << c.name;
+    EXPECT_TRUE(torrent.is_valid()) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(resumeFile(c.name))) << c.name;
+  }
+}
+
+TEST_F(DownloadTest, AResumeFolderThatCannotBeMadeFailsTheAdd) {
+  std::ofstream(scratch_.path() / "not-a-folder") << "x";
+  setenv("XDG_DATA_HOME", (scratch_.path() / "not-a-folder").c_str(), 1);
+  std::unique_ptr<libtorrent::session> session = Start();
+  libtorrent::torrent_handle torrent;
+  EXPECT_FALSE(AddDownload(*session, Package("demo.bin", 20000, false), folder("into").string(),
+                           torrent));
+  EXPECT_FALSE(torrent.is_valid());
+}
+
+TEST_F(DownloadTest, SavingWithoutAFolderOrADownloadEndsQuietly) {
+  std::unique_ptr<libtorrent::session> session = Start();
+  g_session = session.get();
+  SaveResumeData(libtorrent::torrent_handle());  // the engine knows no such download
+  g_torrentName = "demo.bin";
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, Package("demo.bin", 20000, false), folder("into").string(),
+                          torrent));
+  std::filesystem::remove_all(scratch_.path() / "Quillow");
+  std::ofstream(scratch_.path() / "not-a-folder") << "x";
+  setenv("XDG_DATA_HOME", (scratch_.path() / "not-a-folder").c_str(), 1);
+  SaveResumeData(torrent);  // the folder is gone and cannot be made again
+  session.reset();
+  g_session = nullptr;
+}
+
+// A libtorrent peer on 127.0.0.1 that seeds the payload; the program's
+// session finds it through the tracker and downloads over TCP.
+TEST_F(DownloadTest, FromASeedingPeerOverTcp) {
+  Tracker tracker(kTrackerPort);
+  const std::string name = "peer.bin";
+  libtorrent::entry package = Package(name, 3 << 20, false);
+
+  libtorrent::settings_pack settings;
+  settings.set_str(libtorrent::settings_pack::listen_interfaces, "127.0.0.1:6881");
+  settings.set_bool(libtorrent::settings_pack::enable_dht, false);
+  settings.set_bool(libtorrent::settings_pack::enable_lsd, false);
+  settings.set_bool(libtorrent::settings_pack::enable_upnp, false);
+  settings.set_bool(libtorrent::settings_pack::enable_natpmp, false);
+  libtorrent::session seeder(settings);
+  libtorrent::torrent_handle seed;
+  ASSERT_TRUE(AddDownload(seeder, package, payloads().string(), seed));
+  ASSERT_TRUE(WaitForCompletion(seed));
+  for (int tick = 0; tick < 100 && tracker.PeerIds().empty(); ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(tracker.PeerIds().size(), 1u) << "the seeder announced itself";
+
+  std::unique_ptr<libtorrent::session> session = Start();
+  libtorrent::settings_pack watch;
+  watch.set_int(libtorrent::settings_pack::alert_mask, libtorrent::alert_category::connect);
+  session->apply_settings(watch);
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  ASSERT_TRUE(WaitForCompletion(torrent));
+  EXPECT_EQ(ReadFile(folder("into") / name), ReadFile(payloads() / name));
+
+  std::vector<libtorrent::alert*> alerts;
+  session->pop_alerts(&alerts);
+  int connections = 0;
+  for (libtorrent::alert* alert : alerts) {
+    if (auto* connect = libtorrent::alert_cast<libtorrent::peer_connect_alert>(alert)) {
+      ++connections;
+      EXPECT_EQ(connect->socket_type, libtorrent::socket_type_t::tcp);
+    }
+  }
+  EXPECT_GT(connections, 0);
+}
+
+}  // namespace
