@@ -12,7 +12,9 @@ std::filesystem::path FallbackFolder() { return std::filesystem::current_path() 
 
 std::filesystem::path ChooseResumeFolder() {
   LPITEMIDLIST itemList = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &itemList))) return FallbackFolder();
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &itemList))) {
+    return FallbackFolder();
+  }
   char appData[MAX_PATH];
   bool found = SHGetPathFromIDListA(itemList, appData);
   CoTaskMemFree(itemList);

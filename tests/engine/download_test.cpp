@@ -105,7 +105,7 @@ TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
   ASSERT_TRUE(AddDownload(*session, package, folder("first").string(), torrent));
   ASSERT_TRUE(WaitForCompletion(torrent));
   EXPECT_EQ(GetProgressPercent(torrent), 100);
-  EXPECT_EQ(ReadFile(folder("first") / name), ReadFile(payloads() / name));
+  EXPECT_TRUE(ReadFile(folder("first") / name) == ReadFile(payloads() / name)) << "payload differs";
   ASSERT_FALSE(tracker.PeerIds().empty());
   EXPECT_EQ(tracker.PeerIds().front().substr(0, 8), "-QX1002-");
   SaveResumeData(torrent);
@@ -133,7 +133,7 @@ TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
   ASSERT_TRUE(AddDownload(*session, package, folder("other").string(), torrent));
   ASSERT_TRUE(WaitForCompletion(torrent));
   EXPECT_GT(torrent.status().total_payload_download, 0);
-  EXPECT_EQ(ReadFile(folder("other") / name), ReadFile(payloads() / name));
+  EXPECT_TRUE(ReadFile(folder("other") / name) == ReadFile(payloads() / name)) << "payload differs";
   session.reset();
   g_session = nullptr;
 }
@@ -218,7 +218,7 @@ TEST_F(DownloadTest, FromASeedingPeerOverTcp) {
   libtorrent::torrent_handle torrent;
   ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
   ASSERT_TRUE(WaitForCompletion(torrent));
-  EXPECT_EQ(ReadFile(folder("into") / name), ReadFile(payloads() / name));
+  EXPECT_TRUE(ReadFile(folder("into") / name) == ReadFile(payloads() / name)) << "payload differs";
 
   std::vector<libtorrent::alert*> alerts;
   session->pop_alerts(&alerts);

@@ -14,10 +14,20 @@
 #include <stdexcept>
 
 bool LoopbackOnly() {
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net")) {
-    if (entry.path().filename() != "lo") return false;
+  // /proc/net/dev lists the interfaces of this process's network namespace
+  // (sysfs may still show the host's).
+  std::ifstream devices("/proc/net/dev");
+  std::string line;
+  std::getline(devices, line);
+  std::getline(devices, line);
+  int interfaces = 0;
+  while (std::getline(devices, line)) {
+    std::string name = line.substr(0, line.find(':'));
+    name.erase(0, name.find_first_not_of(' '));
+    if (name != "lo") return false;
+    ++interfaces;
   }
-  return true;
+  return interfaces == 1;
 }
 
 ScratchFolder::ScratchFolder() {
