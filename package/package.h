@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#define IDR_TORRENT 107
+#include "resource.h"
 
 // What the program itself takes from the info dictionary.
 struct TorrentFacts {

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "archive.h"
-#include "torrent_check.h"
+#include "package.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ constexpr const char* kHelp =
     "  --output FILE   the program to write (mode 0755); written whole or not at all\n"
     "  --exe FILE      the program to copy (default: quillow beside this tool)\n";
 
-constexpr uint16_t kTorrentId = 107;
 constexpr uint16_t kLanguage = 0x0409;
 
 struct Options {
@@ -64,10 +63,17 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::stre
   return bytes;
 }
 
+// The program's own check of its package: decodes, and has what it needs.
+bool AcceptedTorrent(const std::string& bytes) {
+  libtorrent::entry torrent;
+  TorrentFacts facts;
+  return DecodeTorrent(bytes.data(), bytes.size(), torrent) && ReadTorrentFacts(torrent, facts);
+}
+
 // The archive with `torrent` as BINARY 107, in place of the one it had.
 std::vector<uint8_t> StampedArchive(std::vector<resources::ResourceEntry> entries, const std::string& torrent) {
   const auto type = resources::ResourceName::String("BINARY");
-  const auto name = resources::ResourceName::Integer(kTorrentId);
+  const auto name = resources::ResourceName::Integer(IDR_TORRENT);
   std::vector<uint8_t> data(torrent.begin(), torrent.end());
   for (auto& entry : entries) {
     if (entry.type == type && entry.name == name) {
@@ -125,7 +131,7 @@ int main(int argc, char** argv) {
   }
   std::optional<std::string> torrent = ReadFile(options->torrent);
   if (!torrent) return Fail(options->torrent.string() + ": cannot read: " + std::strerror(errno));
-  if (!stamp::AcceptedTorrent(*torrent))
+  if (!AcceptedTorrent(*torrent))
     return Fail(options->torrent.string() +
                 ": the program would report this torrent as corrupt (it must be a bencoded dictionary "
                 "with an \"info\" dictionary holding \"name\", \"piece length\" and \"pieces\")");
