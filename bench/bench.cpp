@@ -1,0 +1,115 @@
+// quillow-bench: the engine's side of bench/run. Every command runs an engine
+// session; bench/run starts it in a private network namespace.
+//
+//   quillow-bench time TORRENT FOLDER [--disk posix|mmap]
+//       adds the torrent as the program does and prints the seconds until all
+//       data is present: a download, or a full check when FOLDER holds the file
+//   quillow-bench seed TORRENT FOLDER READY_FILE
+//       a tracker on 127.0.0.1:6969 and a seeding peer on 127.0.0.1:6881 until
+//       SIGTERM; READY_FILE appears once the peer seeds and has announced
+#include "download.h"
+#include "loopback.h"
+#include "package.h"
+#include "session.h"
+#include "status.h"
+
+#include <libtorrent/mmap_disk_io.hpp>
+#include <libtorrent/posix_disk_io.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/torrent_handle.hpp>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+libtorrent::entry ReadTorrent(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  libtorrent::entry torrent;
+  TorrentFacts facts;
+  if (!DecodeTorrent(bytes.data(), bytes.size(), torrent) || !ReadTorrentFacts(torrent, facts)) {
+    throw std::runtime_error(std::string("not a torrent: ") + path);
+  }
+  return torrent;
+}
+
+libtorrent::session_params Params(const std::string& disk) {
+  libtorrent::session_params params = SessionParams();
+  if (disk == "mmap") params.disk_io_constructor = libtorrent::mmap_disk_io_constructor;
+  if (disk == "posix") params.disk_io_constructor = libtorrent::posix_disk_io_constructor;
+  return params;
+}
+
+// Adds the torrent and waits (at most an hour) until all of it is present.
+double TimeToComplete(libtorrent::session& session, const libtorrent::entry& torrent,
+                      const std::string& folder) {
+  Clock::time_point start = Clock::now();
+  libtorrent::torrent_handle handle;
+  if (!AddDownload(session, torrent, folder, handle)) throw std::runtime_error("cannot add");
+  for (int tick = 0; tick < 360000 && !IsComplete(handle.status().state); ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!IsComplete(handle.status().state)) throw std::runtime_error("did not complete");
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int Seed(const libtorrent::entry& torrent, const std::string& folder, const char* readyFile) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  Tracker tracker(6969);
+  libtorrent::settings_pack settings;
+  settings.set_str(libtorrent::settings_pack::listen_interfaces, "127.0.0.1:6881");
+  settings.set_bool(libtorrent::settings_pack::enable_dht, false);
+  settings.set_bool(libtorrent::settings_pack::enable_lsd, false);
+  settings.set_bool(libtorrent::settings_pack::enable_upnp, false);
+  settings.set_bool(libtorrent::settings_pack::enable_natpmp, false);
+  libtorrent::session_params params(std::move(settings));
+  params.disk_io_constructor = libtorrent::posix_disk_io_constructor;
+  libtorrent::session seeder(std::move(params));
+  TimeToComplete(seeder, torrent, folder);
+  for (int tick = 0; tick < 1000 && tracker.PeerIds().empty(); ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ofstream(readyFile) << "ready\n";
+  int signal = 0;
+  sigwait(&stop, &signal);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fputs("usage: quillow-bench time|seed TORRENT FOLDER [--disk posix|mmap | READY_FILE]\n",
+               stderr);
+    return 2;
+  }
+  try {
+    if (!LoopbackOnly()) throw std::runtime_error("run inside a private network namespace");
+    std::string command = argv[1];
+    libtorrent::entry torrent = ReadTorrent(argv[2]);
+    std::string folder = argv[3];
+    if (command == "seed") return Seed(torrent, folder, argc > 4 ? argv[4] : "ready");
+    if (command != "time") throw std::runtime_error("unknown command " + command);
+    std::string disk = argc > 5 && std::string(argv[4]) == "--disk" ? argv[5] : "";
+    libtorrent::session session(Params(disk));
+    std::printf("%.2f\n", TimeToComplete(session, torrent, folder));
+    return 0;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quillow-bench: %s\n", error.what());
+    return 1;
+  }
+}
