@@ -49,13 +49,13 @@ libtorrent::session_params Params(const std::string& disk) {
   return params;
 }
 
-// Adds the torrent and waits (at most an hour) until all of it is present.
+// Adds the torrent and waits (at most ten minutes) until all of it is present.
 double TimeToComplete(libtorrent::session& session, const libtorrent::entry& torrent,
                       const std::string& folder) {
   Clock::time_point start = Clock::now();
   libtorrent::torrent_handle handle;
   if (!AddDownload(session, torrent, folder, handle)) throw std::runtime_error("cannot add");
-  for (int tick = 0; tick < 360000 && !IsComplete(handle.status().state); ++tick) {
+  for (int tick = 0; tick < 60000 && !IsComplete(handle.status().state); ++tick) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!IsComplete(handle.status().state)) throw std::runtime_error("did not complete");
