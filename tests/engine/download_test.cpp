@@ -189,6 +189,36 @@ TEST_F(DownloadTest, SavingWithoutAFolderOrADownloadEndsQuietly) {
   g_session = nullptr;
 }
 
+// The engine names such a download after "name.utf-8"; the resume file is
+// written and read under "name" all the same.
+TEST_F(DownloadTest, APackageWithAnotherUtf8NameFindsItsResumeFile) {
+  libtorrent::entry package = Package("plain.bin", 200000, false);
+  package["info"]["name.utf-8"] = "fancy.bin";
+  std::filesystem::copy_file(payloads() / "plain.bin", folder("into") / "fancy.bin");
+  g_torrentName = "plain.bin";
+
+  std::unique_ptr<libtorrent::session> session = Start();
+  g_session = session.get();
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  ASSERT_TRUE(WaitForCompletion(torrent));
+  EXPECT_EQ(torrent.status().name, "fancy.bin");
+  SaveResumeData(torrent);
+  session.reset();
+  ASSERT_TRUE(std::filesystem::exists(resumeFile("plain.bin")));
+  EXPECT_FALSE(std::filesystem::exists(resumeFile("fancy.bin")));
+
+  // Taken again: a changed byte goes unnoticed only when the resume data is used.
+  FlipByte(folder("into") / "fancy.bin", 1000);
+  session = Start();
+  g_session = session.get();
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  ASSERT_TRUE(WaitForCompletion(torrent, 10));
+  EXPECT_EQ(torrent.status().state, State::seeding);
+  session.reset();
+  g_session = nullptr;
+}
+
 // A libtorrent peer on 127.0.0.1 that seeds the payload; the program's
 // session finds it through the tracker and downloads over TCP.
 TEST_F(DownloadTest, FromASeedingPeerOverTcp) {
