@@ -1,0 +1,13 @@
+// Choosing the destination folder and checking that the download fits in it.
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+// The free bytes available to the user on the volume holding `folder`; false
+// (and `freeBytes` untouched) when they cannot be told.
+bool QueryFreeDiskSpace(LPCSTR folder, ULONGLONG* freeBytes);
+
+// Runs the folder dialog until a folder is accepted (true, its path in the
+// dialog's display-name buffer) or the user gives up (false).
+bool ChooseDestination(BROWSEINFOA* browseInfo, ULONGLONG requiredBytes);

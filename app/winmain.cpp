@@ -1,0 +1,81 @@
+// The program's entry: one fixed startup order from the embedded package to
+// the message loop.
+#include "app_state.h"
+#include "destination.h"
+#include "download.h"
+#include "main_window.h"
+#include "package.h"
+#include "session.h"
+#include "status_timer.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <string>
+
+namespace {
+
+// Another instance runs for this torrent: ask its window to the front.
+void RaiseFirstInstance(const std::string& title) {
+  if (HWND other = FindWindowA(MAIN_WINDOW_CLASS, title.c_str())) {
+    ShowWindow(other, SW_SHOWNORMAL);
+    SetForegroundWindow(other);
+  }
+}
+
+int RunMessageLoop() {
+  MSG message = {};
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  libtorrent::entry embeddedTorrent;
+  TorrentFacts facts;
+  if (!ReadEmbeddedPackage(embeddedTorrent, facts)) return 0;  // after the corrupt-package box
+  const std::string title = "Quillow - " + g_torrentName;
+
+  const std::string mutexName = "Global\\Quillow - " + g_torrentName;
+  CreateMutexA(nullptr, TRUE, mutexName.c_str());  // held until the process ends
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    RaiseFirstInstance(title);
+    return 0;
+  }
+
+  // Before the window exists: its web view starts at this address.
+  LookupStartPage(embeddedTorrent, g_startPageUrl);
+  CoInitialize(nullptr);
+  InitCommonControls();
+
+  if (!RegisterMainWindowClass(instance) || !CreateMainWindow(instance, title.c_str())) return 0;
+  ShowWindow(g_mainWindow, showCommand);
+  UpdateWindow(g_mainWindow);
+
+  const std::string prompt = "Please choose the destination directory for " + g_torrentName + ":";
+  char destination[MAX_PATH] = {};
+  BROWSEINFOA browseInfo = {};
+  browseInfo.hwndOwner = g_mainWindow;
+  browseInfo.pszDisplayName = destination;
+  browseInfo.lpszTitle = prompt.c_str();
+  browseInfo.ulFlags = BIF_NEWDIALOGSTYLE;
+  if (!ChooseDestination(&browseInfo, facts.RequiredSize())) return 0;
+
+  g_session = StartSession();
+  if (!g_session) {
+    MessageBoxA(g_mainWindow, "Could not start Torrent-Session.", "Session Problem!", MB_ICONERROR);
+    return 0;
+  }
+  if (!AddDownload(*g_session, embeddedTorrent, destination, g_torrent)) {
+    MessageBoxA(g_mainWindow, "Could not add Torrent.", "Torrent Problem!", MB_ICONERROR);
+    return 0;
+  }
+  SetTimer(g_mainWindow, IDT_STATUS, 100, nullptr);
+  return RunMessageLoop();
+}

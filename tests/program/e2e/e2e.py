@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the built program in the terminal presenter.
+
+Each case runs the program (a copy stamped with a test torrent) as a user
+would: folders are typed on standard input, Ctrl+C is SIGINT. It must run in
+a private network namespace that has only loopback; the web seed is busybox
+httpd on 127.0.0.1. Every wait is bounded.
+
+    e2e.py CASE --quillow EXE --stamp TOOL --maketorrent TOOL --corrupt EXE
+"""
+import argparse
+import hashlib
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+PORT = 8080
+WAIT = 60  # seconds any single expected event may take
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Program:
+    """The program running with a pipe on standard input and its output collected."""
+
+    def __init__(self, command, env, cwd):
+        self.process = subprocess.Popen(command, env=env, cwd=cwd, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.output = b""
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for chunk in iter(lambda: self.process.stdout.read1(4096), b""):
+            with self.lock:
+                self.output += chunk
+
+    def text(self):
+        with self.lock:
+            return self.output.decode("utf-8", "replace")
+
+    def wait_for(self, text, count=1, timeout=WAIT):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.text().count(text) >= count:
+                return
+            if self.process.poll() is not None:
+                self.reader.join(5)
+                if self.text().count(text) >= count:
+                    return
+                break
+            time.sleep(0.05)
+        raise Failure(f"never saw {text!r} (x{count}); output so far:\n{self.text()}")
+
+    def type(self, line):
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+
+    def end_input(self):
+        self.process.stdin.close()
+
+    def exit_code(self, timeout=WAIT):
+        try:
+            code = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise Failure(f"did not end; output:\n{self.text()}")
+        self.reader.join(5)
+        return code
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(10)
+
+
+class Setup:
+    def __init__(self, args, root):
+        self.args = args
+        self.root = root
+        self.www = os.path.join(root, "www")
+        self.data = os.path.join(root, "data")
+        self.destination = os.path.join(root, "destination")
+        for folder in (self.www, self.data, self.destination):
+            os.makedirs(folder)
+        self.env = dict(os.environ, QUILLOW_UI="terminal", XDG_DATA_HOME=self.data)
+        self.server = None
+        self.programs = []
+        # One instance per torrent name on the machine: cases running side by
+        # side need names of their own.
+        self.name = f"e2e {args.case} & more.bin"
+
+    def make_program(self, size="4M"):
+        """A copy of the program carrying a torrent of a fresh payload with a web seed."""
+        torrent = os.path.join(self.root, "test.torrent")
+        run([self.args.maketorrent, "--payload", os.path.join(self.www, self.name), "--output", torrent,
+             "--generate", size, "--seed", "3", "--piece-length", "65536",
+             "--web-seed", f"http://127.0.0.1:{PORT}/"])
+        self.exe = os.path.join(self.root, "quillow-test")
+        run([self.args.stamp, "--torrent", torrent, "--output", self.exe, "--exe", self.args.quillow])
+        return self.exe
+
+    def start_server(self):
+        self.server = subprocess.Popen(["busybox", "httpd", "-f", "-p", f"127.0.0.1:{PORT}", "-h", self.www])
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", PORT), 1).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise Failure("the web seed did not start")
+
+    def stop_server(self):
+        if self.server:
+            self.server.terminate()
+            self.server.wait(10)
+            self.server = None
+
+    def slow_loopback(self, rate):
+        run(["tc", "qdisc", "replace", "dev", "lo", "root", "tbf", "rate", rate, "burst", "256kb",
+             "latency", "100ms"])
+
+    def start(self, command=None, env=None):
+        program = Program(command or [self.exe], env or self.env, self.root)
+        self.programs.append(program)
+        return program
+
+    def start_with_mount(self, options, folder, env=None):
+        """The program in a private mount namespace with a tmpfs over `folder`."""
+        script = 'mount -t tmpfs -o "$1" tmpfs "$2" && shift 2 && exec "$@"'
+        return self.start(["unshare", "-m", "sh", "-c", script, "sh", options, folder, self.exe], env)
+
+    def resume_file(self):
+        return os.path.join(self.data, "Quillow", self.name + ".resume")
+
+    def payload_hash(self, folder):
+        with open(os.path.join(folder, self.name), "rb") as file:
+            return hashlib.sha1(file.read()).hexdigest()
+
+    def cleanup(self):
+        for program in self.programs:
+            program.kill()
+        self.stop_server()
+
+
+def run(command):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=WAIT)
+    if result.returncode != 0:
+        raise Failure(f"{command[0]} failed:\n{result.stdout.decode()}")
+
+
+def download_to_completion(s, program):
+    program.wait_for("Folder: ")
+    program.type(s.destination)
+    program.wait_for("Download completed successfully!")
+
+
+# The cases ---------------------------------------------------------------
+
+def case_corrupt_package(s):
+    program = s.start([s.args.corrupt])
+    check(program.exit_code() == 0, "exit code")
+    out = program.text()
+    check("File is corrupted!" in out and "Please redownload Quillow!" in out, out)
+    check("Folder:" not in out, out)
+    check(os.listdir(s.data) == [], "something was created: %s" % os.listdir(s.data))
+
+
+def case_second_instance(s):
+    s.make_program()
+    first = s.start()
+    first.wait_for("Folder: ")
+    second = s.start()
+    check(second.exit_code(timeout=10) == 0, "the second instance's exit code")
+    check("Folder:" not in second.text(), "the second instance asked for a folder:\n" + second.text())
+    first.wait_for("was asked to the front")
+    first.end_input()
+    check(first.exit_code() == 0, "the first instance's exit code")
+    check(not os.path.exists(s.resume_file()), "a resume file without a download")
+
+
+def case_download_interrupt_resume(s):
+    s.make_program()
+    s.start_server()
+    program = s.start()
+    download_to_completion(s, program)
+    program.wait_for("Seeding")
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, "exit code after SIGINT")
+    check(program.text().count("Download completed successfully!") == 1, program.text())
+    check(os.path.getsize(s.resume_file()) > 0, "no resume file")
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+
+    # Without the web seed the data can only come from what is on disk.
+    s.stop_server()
+    again = s.start()
+    again.wait_for("Folder: ")
+    again.type(s.destination)
+    again.wait_for("Seeding")
+    again.wait_for("Download completed successfully!")
+    again.process.send_signal(signal.SIGINT)
+    check(again.exit_code() == 0, "exit code of the resumed run")
+
+
+def case_killed_then_restarted(s):
+    s.make_program(size="8M")
+    s.start_server()
+    s.slow_loopback("16mbit")  # about 2 MB/s: the download takes a few seconds
+    program = s.start()
+    program.wait_for("Folder: ")
+    program.type(s.destination)
+    program.wait_for("Downloading")
+    time.sleep(1)
+    check("Download completed" not in program.text(), "finished before it could be killed")
+    program.process.kill()
+    program.exit_code()
+
+    s.slow_loopback("1gbit")
+    again = s.start()
+    download_to_completion(s, again)
+    again.process.send_signal(signal.SIGINT)
+    check(again.exit_code() == 0, "exit code of the second run")
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+
+
+def case_insufficient_space(s):
+    s.make_program(size="4M")
+    small = os.path.join(s.root, "small")
+    os.makedirs(small)
+    program = s.start_with_mount("size=1m", small)
+    program.wait_for("Folder: ")
+    program.type(small)
+    program.wait_for("Insufficient disk space in destination directory. Continue?")
+    check("Insufficient disk space!" in program.text(), program.text())
+    program.type("n")
+    program.wait_for("Folder: ", count=2)
+    program.end_input()
+    check(program.exit_code() == 0, "exit code")
+    check(not os.path.exists(s.resume_file()), "a resume file without a download")
+
+
+def case_resume_folder_not_creatable(s):
+    s.make_program()
+    program = s.start_with_mount("ro", s.data)  # "Quillow" cannot be made in it
+    program.wait_for("Folder: ")
+    program.type(s.destination)
+    program.wait_for("Could not add Torrent.")
+    check("Torrent Problem!" in program.text(), program.text())
+    check(program.exit_code() == 0, "exit code")
+
+
+def case_folder_prompt_cancelled(s):
+    s.make_program()
+    program = s.start()
+    program.wait_for("Folder: ")
+    program.end_input()
+    check(program.exit_code() == 0, "exit code")
+    check(not os.path.exists(s.resume_file()), "a resume file after a cancelled prompt")
+    check(os.listdir(s.destination) == [], "the destination was written")
+
+
+CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    for option in ("quillow", "stamp", "maketorrent", "corrupt"):
+        parser.add_argument("--" + option, required=True)
+    args = parser.parse_args()
+    interfaces = [name for _, name in socket.if_nameindex()]
+    if interfaces != ["lo"]:
+        print(f"refusing to run outside a private network namespace (interfaces: {interfaces})")
+        return 1
+    root = tempfile.mkdtemp(prefix="quillow-e2e-")
+    setup = Setup(args, root)
+    try:
+        CASES[args.case](setup)
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    finally:
+        setup.cleanup()
+        shutil.rmtree(root, ignore_errors=True)
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

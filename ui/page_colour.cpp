@@ -1,0 +1,40 @@
+#include "page_colour.h"
+
+#include "webform.h"
+
+#include <mshtml.h>
+#include <oleauto.h>
+
+#include <cstdio>
+
+std::string FormatPageColour(COLORREF colour) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "#%02x%02x%02x", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+  return text;
+}
+
+namespace {
+
+BSTR AnsiToBstr(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return nullptr;
+  BSTR wide = SysAllocStringLen(nullptr, length - 1);
+  if (wide) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, length);
+  return wide;
+}
+
+}  // namespace
+
+void ApplyPageColour(HWND webView) {
+  VARIANT colour;
+  VariantInit(&colour);
+  colour.vt = VT_BSTR;
+  colour.bstrVal = AnsiToBstr(FormatPageColour(GetSysColor(COLOR_BTNFACE)));
+
+  auto* document = reinterpret_cast<IHTMLDocument2*>(SendMessageA(webView, WEBFM_GETDOCUMENT, 0, 0));
+  if (document) {
+    document->put_bgColor(colour);
+    document->Release();
+  }
+  SysFreeString(colour.bstrVal);
+}
