@@ -1,6 +1,7 @@
 # Debian packages the project needs, and a quiet installer for them.
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libtorrent-rasterbar-dev libssl-dev"
-TEST_PACKAGES="iproute2 util-linux busybox"
+TEST_PACKAGES="iproute2 util-linux busybox python3"
+DEMO_PACKAGES="iproute2 util-linux busybox"
 
 install_packages() {
   missing=""
