@@ -10,6 +10,7 @@
 #include "download.h"
 #include "loopback.h"
 #include "package.h"
+#include "seeder.h"
 #include "session.h"
 #include "status.h"
 
@@ -70,13 +71,7 @@ int Seed(const libtorrent::entry& torrent, const std::string& folder, const char
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   Tracker tracker(6969);
-  libtorrent::settings_pack settings;
-  settings.set_str(libtorrent::settings_pack::listen_interfaces, "127.0.0.1:6881");
-  settings.set_bool(libtorrent::settings_pack::enable_dht, false);
-  settings.set_bool(libtorrent::settings_pack::enable_lsd, false);
-  settings.set_bool(libtorrent::settings_pack::enable_upnp, false);
-  settings.set_bool(libtorrent::settings_pack::enable_natpmp, false);
-  libtorrent::session_params params(std::move(settings));
+  libtorrent::session_params params(LoopbackSeederSettings());
   params.disk_io_constructor = libtorrent::posix_disk_io_constructor;
   libtorrent::session seeder(std::move(params));
   TimeToComplete(seeder, torrent, folder);

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "download.h"
 #include "loopback.h"
+#include "seeder.h"
 #include "make_torrent.h"
 #include "package.h"
 #include "resume_file.h"
@@ -226,13 +227,7 @@ TEST_F(DownloadTest, FromASeedingPeerOverTcp) {
   const std::string name = "peer.bin";
   libtorrent::entry package = Package(name, 3 << 20, false);
 
-  libtorrent::settings_pack settings;
-  settings.set_str(libtorrent::settings_pack::listen_interfaces, "127.0.0.1:6881");
-  settings.set_bool(libtorrent::settings_pack::enable_dht, false);
-  settings.set_bool(libtorrent::settings_pack::enable_lsd, false);
-  settings.set_bool(libtorrent::settings_pack::enable_upnp, false);
-  settings.set_bool(libtorrent::settings_pack::enable_natpmp, false);
-  libtorrent::session seeder(settings);
+  libtorrent::session seeder(LoopbackSeederSettings());
   libtorrent::torrent_handle seed;
   ASSERT_TRUE(AddDownload(seeder, package, payloads().string(), seed));
   ASSERT_TRUE(WaitForCompletion(seed));

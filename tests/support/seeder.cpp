@@ -1,0 +1,11 @@
+#include "seeder.h"
+
+libtorrent::settings_pack LoopbackSeederSettings() {
+  libtorrent::settings_pack settings;
+  settings.set_str(libtorrent::settings_pack::listen_interfaces, "127.0.0.1:6881");
+  settings.set_bool(libtorrent::settings_pack::enable_dht, false);
+  settings.set_bool(libtorrent::settings_pack::enable_lsd, false);
+  settings.set_bool(libtorrent::settings_pack::enable_upnp, false);
+  settings.set_bool(libtorrent::settings_pack::enable_natpmp, false);
+  return settings;
+}
