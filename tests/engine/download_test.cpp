@@ -51,12 +51,12 @@ class DownloadTest : public testing::Test {
   // A payload of `size` bytes and the decoded package for it.
   libtorrent::entry Package(const std::string& name, std::uint64_t size, bool webSeed) {
     WritePayload(payloads() / name, size, 7);
-    TorrentSpec spec;
-    spec.payload = payloads() / name;
-    spec.announce = kTracker;
-    if (webSeed) spec.webSeeds = {"http://127.0.0.1:" + std::to_string(kWebSeedPort) + "/"};
-    spec.pieceLength = 65536;
-    std::vector<char> bytes = MakeTorrent(spec);
+    TorrentRecipe recipe;
+    recipe.payload = payloads() / name;
+    recipe.announce = kTracker;
+    if (webSeed) recipe.webSeeds = {"http://127.0.0.1:" + std::to_string(kWebSeedPort) + "/"};
+    recipe.pieceLength = 65536;
+    std::vector<char> bytes = MakeTorrent(recipe);
     libtorrent::entry torrent;
     EXPECT_TRUE(DecodeTorrent(bytes.data(), bytes.size(), torrent));
     return torrent;

@@ -73,9 +73,9 @@ TEST_F(StatusTimerTest, ACompleteDownloadIsAnnouncedOnce) {
   ScratchFolder scratch;
   setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
   WritePayload(scratch.path() / "demo.bin", 300000, 3);
-  TorrentSpec spec;
-  spec.payload = scratch.path() / "demo.bin";
-  std::vector<char> bytes = MakeTorrent(spec);
+  TorrentRecipe recipe;
+  recipe.payload = scratch.path() / "demo.bin";
+  std::vector<char> bytes = MakeTorrent(recipe);
   libtorrent::entry package;
   ASSERT_TRUE(DecodeTorrent(bytes.data(), bytes.size(), package));
   std::unique_ptr<libtorrent::session> session(StartSession());

@@ -37,10 +37,10 @@ class SessionTest : public ProgramTest {
 
     const fs::path payload = scratch.path() / "destination" / kName;
     WritePayload(payload, 1 << 20, 7);
-    TorrentSpec spec;
-    spec.payload = payload;
-    spec.pieceLength = 16384;
-    const std::vector<char> bytes = MakeTorrent(spec);
+    TorrentRecipe recipe;
+    recipe.payload = payload;
+    recipe.pieceLength = 16384;
+    const std::vector<char> bytes = MakeTorrent(recipe);
     torrent = libtorrent::bdecode(libtorrent::span<const char>(bytes.data(), bytes.size()));
   }
 

@@ -38,7 +38,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  TorrentSpec spec;
+  TorrentRecipe recipe;
   std::string output;
   std::string generate;
   std::uint64_t seed = 1;
@@ -47,19 +47,19 @@ int main(int argc, char** argv) {
       std::string option = argv[i];
       if (i + 1 >= argc) return Usage();
       std::string value = argv[++i];
-      if (option == "--payload") spec.payload = value;
+      if (option == "--payload") recipe.payload = value;
       else if (option == "--output") output = value;
       else if (option == "--generate") generate = value;
       else if (option == "--seed") seed = std::stoull(value);
-      else if (option == "--announce") spec.announce = value;
-      else if (option == "--web-seed") spec.webSeeds.push_back(value);
-      else if (option == "--comment") spec.comment = value;
-      else if (option == "--piece-length") spec.pieceLength = std::stoi(value);
+      else if (option == "--announce") recipe.announce = value;
+      else if (option == "--web-seed") recipe.webSeeds.push_back(value);
+      else if (option == "--comment") recipe.comment = value;
+      else if (option == "--piece-length") recipe.pieceLength = std::stoi(value);
       else return Usage();
     }
-    if (spec.payload.empty() || output.empty()) return Usage();
-    if (!generate.empty()) WritePayload(spec.payload, ParseSize(generate), seed);
-    std::vector<char> torrent = MakeTorrent(spec);
+    if (recipe.payload.empty() || output.empty()) return Usage();
+    if (!generate.empty()) WritePayload(recipe.payload, ParseSize(generate), seed);
+    std::vector<char> torrent = MakeTorrent(recipe);
     std::ofstream file(output, std::ios::binary | std::ios::trunc);
     file.write(torrent.data(), static_cast<std::streamsize>(torrent.size()));
     file.close();

@@ -36,17 +36,17 @@ void WritePayload(const std::filesystem::path& path, std::uint64_t size, std::ui
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::vector<char> MakeTorrent(const TorrentSpec& spec) {
-  std::filesystem::path payload = std::filesystem::absolute(spec.payload);
+std::vector<char> MakeTorrent(const TorrentRecipe& recipe) {
+  std::filesystem::path payload = std::filesystem::absolute(recipe.payload);
   libtorrent::file_storage files;
   libtorrent::add_files(files, payload.string());
   if (files.num_files() != 1) throw std::runtime_error("no payload file " + payload.string());
 
-  libtorrent::create_torrent torrent(files, spec.pieceLength, libtorrent::create_torrent::v1_only);
+  libtorrent::create_torrent torrent(files, recipe.pieceLength, libtorrent::create_torrent::v1_only);
   torrent.set_creation_date(0);
-  if (!spec.announce.empty()) torrent.add_tracker(spec.announce);
-  for (const std::string& url : spec.webSeeds) torrent.add_url_seed(url);
-  if (!spec.comment.empty()) torrent.set_comment(spec.comment.c_str());
+  if (!recipe.announce.empty()) torrent.add_tracker(recipe.announce);
+  for (const std::string& url : recipe.webSeeds) torrent.add_url_seed(url);
+  if (!recipe.comment.empty()) torrent.set_comment(recipe.comment.c_str());
   libtorrent::set_piece_hashes(torrent, payload.parent_path().string());
 
   std::vector<char> bytes;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct TorrentSpec {
+struct TorrentRecipe {
   std::filesystem::path payload;  // one file; its name is the torrent's name
   std::string announce;           // tracker, none when empty
   std::vector<std::string> webSeeds;
@@ -21,4 +21,4 @@ void WritePayload(const std::filesystem::path& path, std::uint64_t size, std::ui
 
 // The bencoded .torrent of a single-file v1 torrent; hashes the payload.
 // Throws on a missing payload or an invalid piece length.
-std::vector<char> MakeTorrent(const TorrentSpec& spec);
+std::vector<char> MakeTorrent(const TorrentRecipe& recipe);
