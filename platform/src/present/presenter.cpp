@@ -1,9 +1,12 @@
 #include "present/presenter.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "present/gtk/gtk_entry.h"
 #include "present/terminal/terminal_presenter.h"
 
 namespace platform {
@@ -14,16 +17,56 @@ std::unique_ptr<Presenter>& Installed() {
   return s_presenter;
 }
 
-// The GTK presenter is not part of this build yet: every choice ends at the
-// terminal, and asking for GTK says so.
+bool DisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return true;
+  return false;
+}
+
+// The GTK presenter, or null with the reason. The module stays loaded for
+// the life of the process.
+std::unique_ptr<Presenter> OpenGtk(std::string& why) {
+  char directory[4096];
+  const UINT length = GetSystemDirectoryA(directory, sizeof directory);
+  if (length == 0 || length >= sizeof directory) {
+    why = "no system directory";
+    return nullptr;
+  }
+  const std::string path = std::string(directory, length) + "/" + kGtkPresenterModule;
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    why = dlerror();
+    return nullptr;
+  }
+  auto open = reinterpret_cast<OpenGtkPresenterFunction>(dlsym(module, kOpenGtkPresenter));
+  if (open == nullptr) {
+    why = path + " has no " + kOpenGtkPresenter;
+    return nullptr;
+  }
+  char error[512] = "";
+  std::unique_ptr<Presenter> presenter(open(error, sizeof error));
+  if (!presenter) why = error;
+  return presenter;
+}
+
+// QUILLOW_UI=gtk without a usable display is an error the user asked for;
+// otherwise a display that cannot be used leaves the terminal, said once.
 std::unique_ptr<Presenter> ChoosePresenter() {
   const char* forced = std::getenv("QUILLOW_UI");
   const std::string choice = forced != nullptr ? forced : "";
-  if (choice == "gtk")
-    std::fprintf(stderr, "QUILLOW_UI=gtk: this build has no GTK presenter; using the terminal\n");
-  else if (!choice.empty() && choice != "terminal")
-    std::fprintf(stderr, "QUILLOW_UI=%s is not a presenter (terminal, gtk); using the terminal\n",
+  if (!choice.empty() && choice != "terminal" && choice != "gtk")
+    std::fprintf(stderr, "QUILLOW_UI=%s is not a presenter (terminal, gtk); choosing one\n",
                  choice.c_str());
+  if (choice == "terminal") return std::make_unique<TerminalPresenter>();
+  if (choice == "gtk" || DisplayNamed()) {
+    std::string why;
+    if (auto gtk = OpenGtk(why)) return gtk;
+    if (choice == "gtk") {
+      std::fprintf(stderr, "QUILLOW_UI=gtk: no GTK presenter: %s\n", why.c_str());
+      std::exit(1);
+    }
+    std::fprintf(stderr, "No window on the display (%s); using the terminal\n", why.c_str());
+  }
   return std::make_unique<TerminalPresenter>();
 }
 

@@ -39,8 +39,20 @@ class Presenter {
   virtual void PaintWindow(HWND window) = 0;
   // Restores a top-level window and brings it to the front.
   virtual void RaiseWindow(HWND window) = 0;
+  // Restores a minimised top-level window (ShowWindow with SW_SHOWNORMAL).
+  // Presenters without minimised windows have nothing to do.
+  virtual void RestoreWindow(HWND) {}
   // The screen's work area, in pixels.
   virtual RECT WorkArea() = 0;
+
+  // The system's metrics, colours and dialog base units as this presenter
+  // draws them. Presenters without pixels answer those of the classic,
+  // unthemed look the program was laid out for.
+  virtual int SystemMetric(int index);
+  virtual COLORREF SystemColor(int index);
+  // A dialog unit is a quarter of the font's average character width and an
+  // eighth of its height: these are that width and height, in pixels.
+  virtual SIZE DialogBaseUnits(const LOGFONTA& font);
 
   // Prompts are answered on the GUI thread, at once or from inside a later
   // WaitForEvents, by calling `answer` exactly once. Meanwhile the modal loop

@@ -16,16 +16,6 @@ int Scale(int value, int numerator, int denominator) {
   return static_cast<int>((product >= 0 ? product + half : product - half) / denominator);
 }
 
-// A dialog unit is a quarter of the font's average character width
-// horizontally and an eighth of its height vertically. Screen fonts are
-// taken at 96 pixels per inch; a sans-serif face averages 6/13 of its cell
-// height in width (an 8-point dialog font: 6 by 13 pixels).
-SIZE DialogBaseUnits(const DialogTemplate& dialog) {
-  const int points = dialog.pointSize != 0 ? dialog.pointSize : 8;
-  const int height = Scale(points, 96, 72) + 2;
-  return SIZE{Scale(height, 6, 13), height};
-}
-
 RECT ToPixels(const SIZE& base, short x, short y, short cx, short cy) {
   const int left = Scale(x, base.cx, 4);
   const int top = Scale(y, base.cy, 8);
@@ -45,14 +35,15 @@ const char* ControlClass(const NameOrOrdinal& windowClass) {
   return nullptr;
 }
 
-HFONT CreateTemplateFont(const DialogTemplate& dialog) {
+// The template's font; dialogs without one use the 8-point system font.
+LOGFONTA TemplateFont(const DialogTemplate& dialog) {
   LOGFONTA font{};
-  font.lfHeight = -Scale(dialog.pointSize, 96, 72);
+  font.lfHeight = -Scale(dialog.pointSize != 0 ? dialog.pointSize : 8, 96, 72);
   font.lfWeight = dialog.weight;
   font.lfItalic = dialog.italic;
   font.lfCharSet = dialog.charSet;
   dialog.face.copy(font.lfFaceName, LF_FACESIZE - 1);
-  return CreateFontIndirectA(&font);
+  return font;
 }
 
 // Where the dialog's frame goes: centred in the work area, or at the
@@ -105,7 +96,8 @@ HWND CreateDialogFromTemplate(std::string_view templateBytes, HINSTANCE instance
                               DLGPROC dialogProc, LPARAM initParam) {
   const std::optional<DialogTemplate> dialogTemplate = ParseDialogTemplate(templateBytes);
   if (!dialogTemplate) return nullptr;
-  const SIZE base = DialogBaseUnits(*dialogTemplate);
+  const LOGFONTA font = TemplateFont(*dialogTemplate);
+  const SIZE base = CurrentPresenter().DialogBaseUnits(font);
   const RECT frame = PlaceDialog(*dialogTemplate, base, owner);
   HWND dialog = CreateWindowExA(dialogTemplate->exStyle, kDialogClass,
                                 dialogTemplate->title.c_str(), dialogTemplate->style & ~WS_VISIBLE,
@@ -115,7 +107,7 @@ HWND CreateDialogFromTemplate(std::string_view templateBytes, HINSTANCE instance
   Window* window = FindWindowData(dialog);
   window->dialogProc = dialogProc;
   if (dialogTemplate->style & DS_SETFONT)
-    window->font = window->dialogFont = CreateTemplateFont(*dialogTemplate);
+    window->font = window->dialogFont = CreateFontIndirectA(&font);
   CreateControls(dialog, *dialogTemplate, base, instance, window->font);
 
   const HWND firstTabStop = FirstTabStop(dialog);

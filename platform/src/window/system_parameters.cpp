@@ -1,20 +1,9 @@
-// Metrics, the work area and colours of the classic, unthemed look the
-// program was laid out for.
+// Metrics, the work area and colours, as the presenter draws them.
 #include <windows.h>
 
 #include "present/presenter.h"
 
-int WINAPI GetSystemMetrics(int index) {
-  switch (index) {
-    case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-      return 3;
-    case SM_CYCAPTION:
-    case SM_CYMENU:
-      return 19;
-  }
-  return 0;
-}
+int WINAPI GetSystemMetrics(int index) { return platform::CurrentPresenter().SystemMetric(index); }
 
 BOOL WINAPI SystemParametersInfoA(UINT action, UINT, LPVOID value, UINT) {
   if (action != SPI_GETWORKAREA || value == nullptr) return FALSE;
@@ -22,6 +11,4 @@ BOOL WINAPI SystemParametersInfoA(UINT action, UINT, LPVOID value, UINT) {
   return TRUE;
 }
 
-DWORD WINAPI GetSysColor(int index) {
-  return index == COLOR_BTNFACE ? RGB(212, 208, 200) : RGB(0, 0, 0);
-}
+DWORD WINAPI GetSysColor(int index) { return platform::CurrentPresenter().SystemColor(index); }

@@ -293,6 +293,8 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
   else
     window->style |= WS_VISIBLE;
   if (wasVisible != ((window->style & WS_VISIBLE) != 0)) platform::WindowChanged(handle);
+  if (command == SW_SHOWNORMAL && platform::IsTopLevel(*window))
+    platform::CurrentPresenter().RestoreWindow(handle);
   return wasVisible;
 }
 

@@ -133,15 +133,16 @@ TEST(TerminalPresenter, TheEndOfInputAnswersNo) {
   EXPECT_TRUE(Contains(child.seen, "Start?\n(y/n) \n"));
 }
 
-// Until this build has a GTK presenter, asking for it says so and goes on in
-// the terminal.
-TEST(TerminalPresenter, StandsInForGtkWithANotice) {
+// Asking for GTK where no display can be opened is an error, not a quiet
+// fallback to the terminal.
+TEST(TerminalPresenter, GtkForcedWithoutADisplayIsAnError) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   Child child = StartWithPipes({HELLO_PROGRAM}, "gtk");
   close(child.input);
-  EXPECT_EQ(Finish(child), 2);
-  EXPECT_TRUE(Contains(child.seen,
-                       "QUILLOW_UI=gtk: this build has no GTK presenter; using the terminal\n"));
-  EXPECT_TRUE(Contains(child.seen, "Start?\n(y/n) \n"));
+  EXPECT_EQ(Finish(child), 1);
+  EXPECT_TRUE(Contains(child.seen, "QUILLOW_UI=gtk: no GTK presenter: "));
+  EXPECT_EQ(Count(child.seen, "\n"), 1u);
 }
 
 TEST(TerminalPresenter, InATerminalRedrawsInPlace) {
