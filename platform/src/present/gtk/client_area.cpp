@@ -53,8 +53,33 @@ void SizeAllocate(GtkWidget* widget, GtkAllocation* allocation) {
   gtk_container_forall(GTK_CONTAINER(widget), AllocateChild, nullptr);
 }
 
+struct DrawContext {
+  GtkContainer* area;
+  cairo_t* cr;
+};
+
+// Each child draws inside its own rectangle only: GTK lets a label's text
+// run past its allocation, and a control's text must be cut at its edge.
+void DrawChild(GtkWidget* child, gpointer data) {
+  const auto* rect = static_cast<const GdkRectangle*>(g_object_get_qdata(G_OBJECT(child), RectQuark()));
+  const auto* context = static_cast<DrawContext*>(data);
+  if (rect == nullptr) return;
+  cairo_save(context->cr);
+  cairo_rectangle(context->cr, rect->x, rect->y, rect->width, rect->height);
+  cairo_clip(context->cr);
+  gtk_container_propagate_draw(context->area, child, context->cr);
+  cairo_restore(context->cr);
+}
+
+gboolean Draw(GtkWidget* widget, cairo_t* cr) {
+  DrawContext context{GTK_CONTAINER(widget), cr};
+  gtk_container_forall(GTK_CONTAINER(widget), DrawChild, &context);
+  return FALSE;
+}
+
 void quillow_client_area_class_init(QuillowClientAreaClass* areaClass) {
   GtkWidgetClass* widgetClass = GTK_WIDGET_CLASS(areaClass);
+  widgetClass->draw = Draw;
   widgetClass->get_preferred_width = PreferredWidth;
   widgetClass->get_preferred_height = PreferredHeight;
   widgetClass->size_allocate = SizeAllocate;

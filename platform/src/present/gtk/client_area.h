@@ -1,7 +1,7 @@
 // The client area of a top-level window: a container of exactly the client
 // size whose children sit at exact pixel rectangles, whatever the theme
-// would like them to be. It has a window of its own, so children drawn
-// partly outside it are clipped at its edges.
+// would like them to be, and are cut at their edges. It has a window of its
+// own, so children placed partly outside it are cut at its edges too.
 #pragma once
 
 #include <gtk/gtk.h>

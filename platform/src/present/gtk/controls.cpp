@@ -40,18 +40,12 @@ Kind KindOf(const ShownControl& shown) {
 
 void OnClicked(GtkButton*, gpointer button) { PressButton(static_cast<HWND>(button)); }
 
-// A label lives in a box with a window of its own: a text wider than the
-// label is cut at its edge, with no ellipsis and no second line.
 ShownControl BuildLabel() {
   ShownControl shown;
-  shown.inner = gtk_label_new(nullptr);
+  shown.inner = shown.outer = gtk_label_new(nullptr);
   gtk_label_set_xalign(GTK_LABEL(shown.inner), 0);
   gtk_label_set_yalign(GTK_LABEL(shown.inner), 0);
   gtk_label_set_single_line_mode(GTK_LABEL(shown.inner), TRUE);
-  shown.outer = gtk_event_box_new();
-  gtk_event_box_set_visible_window(GTK_EVENT_BOX(shown.outer), TRUE);
-  gtk_widget_set_name(shown.outer, "quillow-label");
-  gtk_container_add(GTK_CONTAINER(shown.outer), shown.inner);
   return shown;
 }
 

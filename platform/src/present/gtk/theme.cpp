@@ -7,10 +7,9 @@ namespace {
 // paddings larger than the program's small controls (a 15-pixel label, a
 // 25-pixel button, a 17-pixel bar): without these the text would be cut.
 constexpr char kExactRectangles[] = R"css(
-#quillow-label, label, button, progressbar, progressbar trough, progressbar progress {
+label, button, progressbar, progressbar trough, progressbar progress {
   min-height: 0; min-width: 0; padding-top: 0; padding-bottom: 0;
 }
-#quillow-label { background: transparent; }
 button { padding-left: 4px; padding-right: 4px; }
 )css";
 
