@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Idle cost of the program in each presenter: a copy seeding a complete
+download, nothing changing, its status timer ticking ten times a second.
+Prints the share of one core and the wake-ups (context switches of all its
+threads) per second, measured over the same interval for both presenters.
+
+Run by bench/run inside its private network namespace, or alone:
+    unshare -n sh -c 'ip link set lo up; bench/idle.py build'
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "program", "e2e"))
+import e2e  # noqa: E402
+from desktop import Desktop  # noqa: E402
+
+SETTLE = 3    # seconds after the download is complete before measuring
+MEASURE = 10  # seconds measured
+
+
+def cpu_and_switches(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    ticks = int(fields[11]) + int(fields[12])  # utime + stime
+    switches = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as status:
+            for line in status:
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    switches += int(line.split()[1])
+    return ticks / os.sysconf("SC_CLK_TCK"), switches
+
+
+def measure(pid):
+    time.sleep(SETTLE)
+    cpu0, switches0 = cpu_and_switches(pid)
+    start = time.monotonic()
+    time.sleep(MEASURE)
+    cpu1, switches1 = cpu_and_switches(pid)
+    elapsed = time.monotonic() - start
+    return 100 * (cpu1 - cpu0) / elapsed, (switches1 - switches0) / elapsed
+
+
+class Args:
+    def __init__(self, build):
+        build = os.path.abspath(build)
+        self.case = "idle"
+        self.quillow = os.path.join(build, "quillow")
+        self.stamp = os.path.join(build, "quillow-stamp")
+        self.maketorrent = os.path.join(build, "tools", "maketorrent", "quillow-maketorrent")
+        self.system = os.path.join(build, "system")
+
+
+def seeding_copy(setup):
+    setup.make_program()
+    shutil.copy(os.path.join(setup.www, setup.name), setup.destination)
+
+
+def terminal(args, root):
+    setup = e2e.Setup(args, root)
+    try:
+        seeding_copy(setup)
+        program = setup.start()
+        program.wait_for("Folder: ")
+        program.type(setup.destination)
+        program.wait_for("Download completed successfully!")
+        return measure(program.process.pid)
+    finally:
+        setup.cleanup()
+
+
+def gtk(args, root):
+    setup = e2e.Setup(args, root)
+    desktop = Desktop(root)
+    try:
+        seeding_copy(setup)
+        env = dict(desktop.env, QUILLOW_UI="gtk", QUILLOW_SYSTEM_DIR=args.system,
+                   XDG_DATA_HOME=setup.data)
+        program = setup.start(env=env)
+        desktop.choose_folder("Please choose the destination directory", setup.destination)
+        box = desktop.window("^Download complete!$")
+        desktop.keys(box, "Return")
+        desktop.gone(box)
+        return measure(program.process.pid)
+    finally:
+        setup.cleanup()
+        desktop.close()
+
+
+def main():
+    args = Args(sys.argv[1] if len(sys.argv) > 1 else "build")
+    print(f"idle, seeding, nothing changing ({MEASURE} s each):")
+    for name, run in (("terminal", terminal), ("gtk", gtk)):
+        root = tempfile.mkdtemp(prefix="quillow-idle-")
+        try:
+            cpu, wakeups = run(args, root)
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+        print(f"  {name:9} {cpu:5.2f} % of a core  {wakeups:6.1f} wake-ups/s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
