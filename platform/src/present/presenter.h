@@ -45,6 +45,11 @@ class Presenter {
   // The screen's work area, in pixels.
   virtual RECT WorkArea() = 0;
 
+  // Shows a widget of the presenter's toolkit in a child window's place, or
+  // takes it away (null); false when the presenter has no such widgets. A
+  // null window asks whether it has them at all.
+  virtual bool HostWidget(HWND, void*) { return false; }
+
   // The system's metrics, colours and dialog base units as this presenter
   // draws them. Presenters without pixels answer those of the classic,
   // unthemed look the program was laid out for.

@@ -57,11 +57,7 @@ void GtkPresenter::WindowChanged(HWND window) {
 void GtkPresenter::WindowDestroyed(HWND window) {
   changed_.erase(window);
   if (focus_ == window) focus_ = nullptr;
-  if (auto control = controls_.find(window); control != controls_.end()) {
-    gtk_widget_destroy(control->second.outer);
-    g_object_unref(control->second.outer);
-    controls_.erase(control);
-  }
+  ForgetControl(window);
   if (auto top = topLevels_.find(window); top != topLevels_.end()) {
     gtk_widget_destroy(top->second.window);
     topLevels_.erase(top);
@@ -111,6 +107,35 @@ COLORREF GtkPresenter::SystemColor(int index) {
 }
 
 SIZE GtkPresenter::DialogBaseUnits(const LOGFONTA& font) { return MeasureDialogBaseUnits(font); }
+
+bool GtkPresenter::HostWidget(HWND window, void* widget) {
+  if (window == nullptr) return true;
+  ForgetControl(window);
+  if (widget != nullptr) {
+    ShownControl& shown = controls_[window];
+    shown.outer = shown.inner = GTK_WIDGET(g_object_ref_sink(widget));
+    shown.hosted = true;
+    gtk_widget_hide(shown.outer);
+  }
+  changed_.insert(window);
+  return true;
+}
+
+// Built-in controls are ours to destroy; a hosted widget is only let go.
+void GtkPresenter::ForgetControl(HWND handle) {
+  auto control = controls_.find(handle);
+  if (control == controls_.end()) return;
+  if (GtkWidget* widget = control->second.outer) {
+    if (control->second.hosted) {
+      if (GtkWidget* parent = gtk_widget_get_parent(widget))
+        gtk_container_remove(GTK_CONTAINER(parent), widget);
+    } else {
+      gtk_widget_destroy(widget);
+    }
+    g_object_unref(widget);
+  }
+  controls_.erase(control);
+}
 
 void GtkPresenter::OpenMessageBox(const MessageBoxPrompt& box, MessageBoxAnswer answer) {
   ApplyChanges();

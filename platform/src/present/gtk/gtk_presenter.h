@@ -28,6 +28,7 @@ class GtkPresenter : public Presenter {
   int SystemMetric(int index) override;
   COLORREF SystemColor(int index) override;
   SIZE DialogBaseUnits(const LOGFONTA& font) override;
+  bool HostWidget(HWND window, void* widget) override;
   void OpenMessageBox(const MessageBoxPrompt& box, MessageBoxAnswer answer) override;
   void OpenFolderPrompt(HWND owner, const std::string& title, FolderAnswer answer) override;
   void CancelPrompt() override;
@@ -43,6 +44,7 @@ class GtkPresenter : public Presenter {
   void ApplyTopLevel(HWND handle);
   void ApplyControl(HWND handle);
   void HideAtOnce(HWND handle);
+  void ForgetControl(HWND handle);
   GtkWindow* GtkWindowOf(HWND window) const;
   void OpenPrompt(GtkWidget* dialog, std::function<void(int response)> respond);
   static void OnResponse(GtkDialog* dialog, gint response, gpointer presenter);

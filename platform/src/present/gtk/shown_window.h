@@ -20,6 +20,7 @@ struct ShownTopLevel {
 struct ShownControl {
   GtkWidget* outer = nullptr;  // placed in the client area
   GtkWidget* inner = nullptr;  // the label, button, text view or progress bar
+  bool hosted = false;         // a widget someone else made (HostNativeWidget)
   // What is shown now; no text before the first update.
   std::optional<std::string> text;
   RECT rect{};
