@@ -11,6 +11,8 @@ namespace {
 Script s_script;
 Browser* s_lastBrowser = nullptr;
 int s_liveObjects = 0;
+IUnknown* s_hostIdentity = nullptr;
+std::vector<std::string> s_calls;
 
 constexpr WORD kMethod = 1;       // DISPATCH_METHOD
 constexpr WORD kPropertyGet = 2;  // DISPATCH_PROPERTYGET
@@ -118,11 +120,15 @@ Script& Reset() {
   }();
   (void)registered;
   s_script = Script();
+  s_hostIdentity = nullptr;
+  s_calls.clear();
   return s_script;
 }
 
 Browser* LastBrowser() { return s_lastBrowser; }
 int LiveObjects() { return s_liveObjects; }
+IUnknown* HostIdentity() { return s_hostIdentity; }
+const std::vector<std::string>& Calls() { return s_calls; }
 
 Browser::~Browser() {
   ReleaseHost();
@@ -165,25 +171,25 @@ ULONG Browser::Release() {
 }
 
 HRESULT Browser::SetClientSite(IOleClientSite* clientSite) {
-  calls.push_back("SetClientSite");
-  if (FAILED(Refuse(Refusal::ClientSite))) return E_FAIL;
-  Hold(site, clientSite);
+  s_calls.push_back("SetClientSite");
   if (IUnknown* identity = Ask<IUnknown>(clientSite, IID_IUnknown)) {
-    hostIdentity = identity;
+    s_hostIdentity = identity;
     identity->Release();
   }
+  if (FAILED(Refuse(Refusal::ClientSite))) return E_FAIL;
+  Hold(site, clientSite);
   return S_OK;
 }
 
 HRESULT Browser::SetHostNames(LPCOLESTR containerApp, LPCOLESTR containerObject) {
-  calls.push_back("SetHostNames");
+  s_calls.push_back("SetHostNames");
   hostApp = containerApp;
   hostDoc = containerObject;
   return Refuse(Refusal::HostNames);
 }
 
 HRESULT Browser::SetContainedObject(BOOL isContained) {
-  calls.push_back("SetContainedObject");
+  s_calls.push_back("SetContainedObject");
   contained = isContained;
   return Refuse(Refusal::Containment);
 }
@@ -191,7 +197,7 @@ HRESULT Browser::SetContainedObject(BOOL isContained) {
 // Activates in place as the control does: it asks the site for its window,
 // its frame and its options.
 HRESULT Browser::DoVerb(LONG verbId, LPMSG, IOleClientSite* activeSite, LONG, HWND parent, LPCRECT position) {
-  calls.push_back("DoVerb");
+  s_calls.push_back("DoVerb");
   if (FAILED(Refuse(Refusal::Verb))) return E_FAIL;
   verb = verbId;
   verbParent = parent;
@@ -211,7 +217,7 @@ HRESULT Browser::DoVerb(LONG verbId, LPMSG, IOleClientSite* activeSite, LONG, HW
     frame->GetWindow(&frameWindow);
     frame->Release();
   }
-  if (documentWindow != nullptr) calls.push_back("document window handed out");
+  if (documentWindow != nullptr) s_calls.push_back("document window handed out");
   AskHost();
   return S_OK;
 }
@@ -233,7 +239,7 @@ void Browser::AskHost() {
 }
 
 HRESULT Browser::Close(DWORD saveOption) {
-  calls.push_back("Close");
+  s_calls.push_back("Close");
   closeOption = saveOption;
   ReleaseHost();
   return S_OK;
@@ -261,7 +267,7 @@ HRESULT Browser::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {
 }
 
 HRESULT Browser::Advise(IUnknown* eventSink, DWORD* cookie) {
-  calls.push_back("Advise");
+  s_calls.push_back("Advise");
   if (sink != nullptr) return E_FAIL;  // one sink at a time
   sink = Ask<IDispatch>(eventSink, IID_IDispatch);
   *cookie = advisedCookie = 0x5EED;
@@ -269,7 +275,7 @@ HRESULT Browser::Advise(IUnknown* eventSink, DWORD* cookie) {
 }
 
 HRESULT Browser::Unadvise(DWORD cookie) {
-  calls.push_back("Unadvise");
+  s_calls.push_back("Unadvise");
   unadvisedCookie = cookie;
   Hold<IDispatch>(sink, nullptr);
   return S_OK;

@@ -69,8 +69,6 @@ class Browser final : public IOleObject,
   HRESULT Raise(DISPID id, DISPPARAMS& params);
 
   // What the host did.
-  std::vector<std::string> calls;  // the embedding and closing calls, in order
-  IUnknown* hostIdentity = nullptr;  // the site's IUnknown, not held
   std::u16string hostApp, hostDoc;
   BOOL contained = FALSE;
   LONG verb = 0;
@@ -155,5 +153,9 @@ Script& Reset();
 Browser* LastBrowser();
 // Browsers, documents and elements alive.
 int LiveObjects();
+// The embedding and closing calls made on the browsers since Reset, in order.
+const std::vector<std::string>& Calls();
+// The IUnknown of the last client site handed to SetClientSite since Reset.
+IUnknown* HostIdentity();
 
 }  // namespace scripted
