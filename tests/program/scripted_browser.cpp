@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "static_class_factory.h"
+
 namespace scripted {
 namespace {
 
@@ -56,18 +58,8 @@ class Element final : public NoAutomation<IHTMLElement>, public Counted {
   LONG references_ = 1;
 };
 
-class Factory final : public IClassFactory {
+class Factory final : public StaticClassFactory {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID riid, void** object) override {
     *object = nullptr;
     if (FAILED(Refuse(Refusal::Creation))) return E_OUTOFMEMORY;
@@ -77,7 +69,6 @@ class Factory final : public IClassFactory {
     browser->Release();
     return result;
   }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
 // BeforeNavigate2's seven arguments, last first.

@@ -26,13 +26,7 @@ class WebformTest : public ProgramTest {
     ProgramTest::SetUp();
     script = &scripted::Reset();
     Received().clear();
-    static const bool registered = [] {
-      WNDCLASSEXA windowClass{};
-      windowClass.cbSize = sizeof windowClass;
-      windowClass.lpfnWndProc = ParentProc;
-      windowClass.lpszClassName = "WebformTestParent";
-      return RegisterClassExA(&windowClass) != 0;
-    }();
+    static const bool registered = RegisterTestClass("WebformTestParent", ParentProc);
     ASSERT_TRUE(registered);
     parent = CreateWindowExA(0, "WebformTestParent", "", 0, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
