@@ -9,7 +9,8 @@ BSTR AnsiToBstr(LPCSTR text) {
 }
 
 std::unique_ptr<char[]> BstrToAnsi(BSTR text) {
-  const int length = text != nullptr ? WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr) : 0;
+  const int length =
+      text != nullptr ? WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr) : 0;
   auto narrow = std::make_unique<char[]>(length > 0 ? length : 1);
   if (length > 0) WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.get(), length, nullptr, nullptr);
   return narrow;

@@ -30,7 +30,8 @@ HANDLE TWebf::Ready() {
   if (length == 0 || length + kLongestName >= MAX_PATH) return INVALID_HANDLE_VALUE;
   DWORD n = GetTickCount() / 100;
   for (DWORD tried = 0; tried < kAttempts; ++tried, ++n) {
-    std::snprintf(htmlPath + length, MAX_PATH - length, "wbf%lu.html", static_cast<unsigned long>(n % kNameCount));
+    std::snprintf(htmlPath + length, MAX_PATH - length, "wbf%lu.html",
+                  static_cast<unsigned long>(n % kNameCount));
     htmlFile = CreateFileA(htmlPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (htmlFile != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;

@@ -66,7 +66,8 @@ IHTMLDocument2* TWebf::GetDocument() {
   browser->get_Document(&shown);
   if (shown == nullptr) return nullptr;
   IHTMLDocument2* document = nullptr;
-  if (FAILED(shown->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document)))) document = nullptr;
+  if (FAILED(shown->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document))))
+    document = nullptr;
   shown->Release();
   return document;
 }

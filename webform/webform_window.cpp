@@ -37,8 +37,10 @@ void OnCreate(HWND window, const CREATESTRUCTA* create) {
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(webf));
   // The page shows its own scroll bars if it may (TWebf noted the wish).
   const LONG style = GetWindowLongA(window, GWL_STYLE);
-  if (style & (WS_VSCROLL | WS_HSCROLL)) SetWindowLongA(window, GWL_STYLE, style & ~(WS_VSCROLL | WS_HSCROLL));
-  if (webf != nullptr && create->lpszName != nullptr && create->lpszName[0] != '\0') webf->Go(create->lpszName);
+  if (style & (WS_VSCROLL | WS_HSCROLL))
+    SetWindowLongA(window, GWL_STYLE, style & ~(WS_VSCROLL | WS_HSCROLL));
+  if (webf != nullptr && create->lpszName != nullptr && create->lpszName[0] != '\0')
+    webf->Go(create->lpszName);
 }
 
 // The window lets go of the object before closing the browser, so that

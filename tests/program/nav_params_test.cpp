@@ -9,6 +9,12 @@
 
 namespace {
 
+// Lists are written with "|" for each NUL byte.
+std::string Nuls(std::string list) {
+  std::ranges::replace(list, '|', '\0');
+  return list;
+}
+
 // The bytes written, up to the first untouched one; the list never takes more
 // than the URL's length plus two.
 std::string Decoded(const std::string& url) {
@@ -20,36 +26,35 @@ std::string Decoded(const std::string& url) {
 }
 
 TEST(NavParams, DecodeTheQuery) {
-  using namespace std::string_literals;
   const struct {
     const char* url;
-    std::string list;
+    const char* list;
   } cases[] = {
-      {"http://h/p", "\0\0"s},
-      {"http://h/p?", "\0\0"s},
-      {"http://h/p?a=1&b=x%41y+z", "a\0" "1\0" "b\0" "xAy z\0" "\0"s},
-      {"?v=%00", "v\0%\0\0"s},                     // a NUL byte would end the list: a literal "%"
-      {"?v=%G1", "v\0\x01\0\0"s},                  // a non-hex character counts as 0
-      {"?v=100%", "v\0" "100%\0" "\0"s},           // "%" at the end is copied
-      {"?v=%4", "v\0%4\0\0"s},                     // so is "%" with one character after it
-      {"?v=%4&w=1", "v\0\x40w=1\0\0"s},            // two characters after "%" are always taken
-      {"?flag", "flag\0\0\0"s},                    // a name without "=" has an empty value
-      {"?a=1&&b=2", "a\0" "1\0" "&b\0" "2\0" "\0"s},  // "&" after "&" begins the next name
-      {"?n&m=1", "n&m\0" "1\0" "\0"s},             // "&" does not end a name
-      {"?a%20b=c%20d", "a%20b\0c d\0\0"s},         // names are not decoded
-      {"?=x&a=1", "\0x\0a\0" "1\0" "\0"s},         // an empty name: the list looks empty from here
-      {"?a=1?b=2#f", "a\0" "1?b=2#f\0" "\0"s},     // the first "?" begins the query; "#" is a character
-      {"?a=&b", "a\0\0b\0\0\0"s},
-      {"?u=%e2%82%AC", "u\0\xE2\x82\xAC\0\0"s},
+      {"http://h/p", "||"},
+      {"http://h/p?", "||"},
+      {"http://h/p?a=1&b=x%41y+z", "a|1|b|xAy z||"},
+      {"?v=%00", "v|%||"},           // a NUL byte would end the list: a literal "%"
+      {"?v=%G1", "v|\x01||"},        // a character that is not hexadecimal counts as 0
+      {"?v=100%", "v|100%||"},       // "%" at the end is copied
+      {"?v=%4", "v|%4||"},           // so is "%" with one character after it
+      {"?v=%4&w=1", "v|\x40w=1||"},  // two characters after "%" are always taken
+      {"?flag", "flag|||"},          // a name without "=" has an empty value
+      {"?a=1&&b=2", "a|1|&b|2||"},   // "&" after "&" begins the next name
+      {"?n&m=1", "n&m|1||"},         // "&" does not end a name
+      {"?a%20b=c%20d", "a%20b|c d||"},  // names are not decoded
+      {"?=x&a=1", "|x|a|1||"},          // an empty name: the list looks empty from here
+      {"?a=1?b=2#f", "a|1?b=2#f||"},    // the first "?" begins the query; "#" is a character
+      {"?a=&b", "a||b|||"},
+      {"?u=%e2%82%AC", "u|\xE2\x82\xAC||"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    EXPECT_EQ(Decoded(c.url), c.list);
+    EXPECT_EQ(Decoded(c.url), Nuls(c.list));
   }
 }
 
 TEST(NavParams, FirstExactNameBeforeTheEmptyOne) {
-  const std::string list = std::string("a\0" "1\0" "A\0" "2\0" "a\0" "3\0" "\0" "x\0" "b\0" "4\0" "\0", 21);
+  const std::string list = Nuls("a|1|A|2|a|3||x|b|4||");
   const struct {
     const char* name;
     const char* value;  // null: not found
@@ -57,10 +62,11 @@ TEST(NavParams, FirstExactNameBeforeTheEmptyOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name ? c.name : "(null)");
     const char* value = FindNavParam(list.c_str(), c.name);
-    if (c.value)
+    if (c.value) {
       EXPECT_STREQ(value, c.value);
-    else
+    } else {
       EXPECT_EQ(value, nullptr);
+    }
   }
   EXPECT_EQ(FindNavParam(nullptr, "a"), nullptr) << "nothing intercepted yet";
 }

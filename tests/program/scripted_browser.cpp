@@ -39,7 +39,8 @@ Interface* Ask(IUnknown* object, REFIID riid) {
 class Element final : public NoAutomation<IHTMLElement>, public Counted {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IHTMLElement)) {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+        IsEqualIID(riid, IID_IHTMLElement)) {
       *object = static_cast<IHTMLElement*>(this);
       AddRef();
       return S_OK;
@@ -73,7 +74,8 @@ class Factory final : public StaticClassFactory {
 
 // BeforeNavigate2's seven arguments, last first.
 struct NavigationEvent {
-  explicit NavigationEvent(IDispatch* browser, const std::u16string& url) : text(SysAllocString(url.c_str())) {
+  explicit NavigationEvent(IDispatch* browser, const std::u16string& url)
+      : text(SysAllocString(url.c_str())) {
     for (VARIANT& argument : arguments) VariantInit(&argument);
     urlValue.vt = VT_BSTR;
     urlValue.bstrVal = text;
@@ -251,7 +253,8 @@ HRESULT Browser::SetObjectRects(LPCRECT position, LPCRECT clip) {
 
 HRESULT Browser::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {
   *point = nullptr;
-  if (!IsEqualIID(riid, DIID_DWebBrowserEvents2) || s_script.refusal == Refusal::ConnectionPoint) return E_FAIL;
+  if (!IsEqualIID(riid, DIID_DWebBrowserEvents2) || s_script.refusal == Refusal::ConnectionPoint)
+    return E_FAIL;
   *point = static_cast<IConnectionPoint*>(this);
   AddRef();
   return S_OK;
@@ -332,7 +335,8 @@ HRESULT Browser::put_Height(LONG height) {
 }
 
 HRESULT Document::QueryInterface(REFIID riid, void** object) {
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IHTMLDocument2))
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+      IsEqualIID(riid, IID_IHTMLDocument2))
     *object = static_cast<IHTMLDocument2*>(this);
   else if (IsEqualIID(riid, IID_IHTMLElementCollection))
     *object = static_cast<IHTMLElementCollection*>(this);
@@ -367,8 +371,8 @@ HRESULT Document::put_bgColor(VARIANT value) {
 HRESULT Document::item(VARIANT name, VARIANT index, IDispatch** element) {
   itemArgumentTypes = {name.vt, index.vt};
   *element = nullptr;
-  if (name.vt != VT_BSTR || std::ranges::find(s_script.elements, std::u16string(name.bstrVal)) ==
-                                s_script.elements.end())
+  if (name.vt != VT_BSTR ||
+      std::ranges::find(s_script.elements, std::u16string(name.bstrVal)) == s_script.elements.end())
     return S_OK;
   *element = static_cast<IHTMLElement*>(new Element);
   return S_OK;

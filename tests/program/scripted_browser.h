@@ -47,8 +47,11 @@ class NoAutomation : public Interface {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
     return DISP_E_MEMBERNOTFOUND;
   }
 };
@@ -83,7 +86,7 @@ class Browser final : public IOleObject,
   DWORD closeOption = ~0u;
   RECT objectPosition{}, objectClip{};  // from the last SetObjectRects
   VARIANT navigateFlags{};
-  bool navigateExtrasNull = true;  // no frame, post data or headers were given
+  bool navigateExtrasNull = true;         // no frame, post data or headers were given
   std::vector<std::u16string> loaded;     // navigations that went ahead
   std::vector<std::u16string> cancelled;  // navigations the host cancelled
   Document* document = nullptr;
@@ -100,8 +103,8 @@ class Browser final : public IOleObject,
   HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* clientSite) override;
   HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR containerApp, LPCOLESTR containerObject) override;
   HRESULT STDMETHODCALLTYPE Close(DWORD saveOption) override;
-  HRESULT STDMETHODCALLTYPE DoVerb(LONG verbId, LPMSG msg, IOleClientSite* activeSite, LONG index, HWND parent,
-                                   LPCRECT position) override;
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG verbId, LPMSG msg, IOleClientSite* activeSite, LONG index,
+                                   HWND parent, LPCRECT position) override;
   // IOleInPlaceObject
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override;
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enterMode) override;

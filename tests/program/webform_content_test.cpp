@@ -52,7 +52,9 @@ class ContentPath : public WebformTest {
   }
 
   static HANDLE Ready(HWND view) { return reinterpret_cast<HANDLE>(SendMessageA(view, WEBFM_READY, 0, 0)); }
-  static LRESULT Set(HWND view, LPCSTR text) { return SendMessageA(view, WEBFM_SET, 0, reinterpret_cast<LPARAM>(text)); }
+  static LRESULT Set(HWND view, LPCSTR text) {
+    return SendMessageA(view, WEBFM_SET, 0, reinterpret_cast<LPARAM>(text));
+  }
 
   // What the browser was last asked to show, as a path.
   static fs::path Shown() {

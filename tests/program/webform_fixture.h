@@ -28,13 +28,15 @@ class WebformTest : public ProgramTest {
     Received().clear();
     static const bool registered = RegisterTestClass("WebformTestParent", ParentProc);
     ASSERT_TRUE(registered);
-    parent = CreateWindowExA(0, "WebformTestParent", "", 0, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    parent =
+        CreateWindowExA(0, "WebformTestParent", "", 0, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
   }
 
   HWND CreateWebView(LPCSTR text, DWORD style = 0) const {
     return CreateWindowExA(0, WEBFORM_CLASS, text, WS_CHILD | style, 0, 0, 300, 200, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kId)), GetModuleHandleA(nullptr), nullptr);
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kId)), GetModuleHandleA(nullptr),
+                           nullptr);
   }
 
   // The notifications received so far, after the posted ones are dispatched.

@@ -5,6 +5,7 @@
 #include <mshtmdid.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "webform_fixture.h"
 
@@ -68,8 +69,8 @@ TEST_F(WebView, EmbedsTheBrowserInPlaceAndNavigatesToItsText) {
   scripted::Browser* browser = Browser();
   ASSERT_NE(browser, nullptr);
   EXPECT_NE(ObjectOf(view), 0);
-  EXPECT_EQ(scripted::Calls(),
-            (std::vector<std::string>{"SetClientSite", "SetHostNames", "SetContainedObject", "DoVerb", "Advise"}));
+  EXPECT_EQ(scripted::Calls(), (std::vector<std::string>{"SetClientSite", "SetHostNames",
+                                                         "SetContainedObject", "DoVerb", "Advise"}));
   EXPECT_EQ(browser->hostApp, u"MyHost");
   EXPECT_EQ(browser->hostDoc, u"MyDoc");
   EXPECT_EQ(browser->contained, TRUE);
@@ -162,6 +163,69 @@ TEST_F(WebView, QueryInterfaceAnswersTheSameThroughEveryIdentity) {
   DestroyWindow(view);
 }
 
+// The answers the control acts on: the host claims the context menu, leaves
+// keys, drops and options to the control, offers no external object, rewrites
+// no URL, filters no data and has no container, menus or borders to share.
+TEST_F(WebView, HostObjectsAnswerWhatTheControlActsOn) {
+  HWND view = CreateWebView("");
+  IUnknown* webf = scripted::HostIdentity();
+  ASSERT_NE(webf, nullptr);
+  auto* site = Ask<IOleClientSite>(webf, IID_IOleClientSite);
+  auto* inPlaceSite = Ask<IOleInPlaceSite>(webf, IID_IOleInPlaceSite);
+  auto* frame = Ask<IOleInPlaceFrame>(webf, IID_IOleInPlaceFrame);
+  auto* handler = Ask<IDocHostUIHandler>(webf, IID_IDocHostUIHandler);
+  auto* dispatch = Ask<IDispatch>(webf, IID_IDispatch);
+  void* out = &out;  // an out pointer the answer must clear
+  UINT count = 9;
+  HWND window = nullptr;
+  const struct {
+    const char* name;
+    std::function<HRESULT()> call;
+    HRESULT expected;
+    bool clearsOut = false;
+  } cases[] = {
+      {"ShowContextMenu", [&] { return handler->ShowContextMenu(0, nullptr, nullptr, nullptr); }, S_OK},
+      {"ShowUI", [&] { return handler->ShowUI(0, nullptr, nullptr, frame, nullptr); }, S_OK},
+      {"TranslateAccelerator", [&] { return handler->TranslateAccelerator(nullptr, nullptr, 0); }, S_FALSE},
+      {"GetOptionKeyPath", [&] { return handler->GetOptionKeyPath(nullptr, 0); }, S_FALSE},
+      {"GetDropTarget", [&] { return handler->GetDropTarget(nullptr, nullptr); }, S_FALSE},
+      {"GetExternal", [&] { return handler->GetExternal(reinterpret_cast<IDispatch**>(&out)); }, S_FALSE,
+       true},
+      {"TranslateUrl", [&] { return handler->TranslateUrl(0, nullptr, reinterpret_cast<LPWSTR*>(&out)); },
+       S_FALSE, true},
+      {"FilterDataObject",
+       [&] { return handler->FilterDataObject(nullptr, reinterpret_cast<IDataObject**>(&out)); }, S_FALSE,
+       true},
+      {"GetContainer", [&] { return site->GetContainer(reinterpret_cast<IOleContainer**>(&out)); },
+       E_NOINTERFACE, true},
+      {"ShowObject", [&] { return site->ShowObject(); }, S_OK},
+      {"OnShowWindow", [&] { return site->OnShowWindow(TRUE); }, E_NOTIMPL},
+      {"Scroll", [&] { return inPlaceSite->Scroll(SIZE{1, 1}); }, E_NOTIMPL},
+      {"OnUIDeactivate", [&] { return inPlaceSite->OnUIDeactivate(FALSE); }, S_OK},
+      {"frame GetWindow", [&] { return frame->GetWindow(&window); }, S_OK},
+      {"GetBorder", [&] { return frame->GetBorder(nullptr); }, E_NOTIMPL},
+      {"SetActiveObject", [&] { return frame->SetActiveObject(nullptr, nullptr); }, S_OK},
+      {"InsertMenus", [&] { return frame->InsertMenus(nullptr, nullptr); }, E_NOTIMPL},
+      {"SetMenu", [&] { return frame->SetMenu(nullptr, nullptr, nullptr); }, S_OK},
+      {"SetStatusText", [&] { return frame->SetStatusText(u"Done"); }, S_OK},
+      {"frame TranslateAccelerator", [&] { return frame->TranslateAccelerator(nullptr, 0); }, E_NOTIMPL},
+      {"GetTypeInfoCount", [&] { return dispatch->GetTypeInfoCount(&count); }, S_OK},
+      {"GetIDsOfNames", [&] { return dispatch->GetIDsOfNames(GUID{}, nullptr, 0, 0, nullptr); }, E_FAIL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    out = &out;
+    EXPECT_EQ(c.call(), c.expected);
+    if (c.clearsOut) {
+      EXPECT_EQ(out, nullptr);
+    }
+  }
+  EXPECT_EQ(window, view);
+  EXPECT_EQ(count, 0u);
+  for (IUnknown* identity : std::initializer_list<IUnknown*>{site, inPlaceSite, frame, handler, dispatch})
+    identity->Release();
+}
+
 TEST_F(WebView, EachFailedEmbeddingLeavesAWindowWithoutBrowserOrLeak) {
   using scripted::Refusal;
   const struct {
@@ -174,9 +238,11 @@ TEST_F(WebView, EachFailedEmbeddingLeavesAWindowWithoutBrowserOrLeak) {
       {"host names", Refusal::HostNames, {"SetClientSite", "SetHostNames"}},
       {"containment", Refusal::Containment, {"SetClientSite", "SetHostNames", "SetContainedObject"}},
       {"verb", Refusal::Verb, {"SetClientSite", "SetHostNames", "SetContainedObject", "DoVerb"}},
-      {"connection point", Refusal::ConnectionPoint,
+      {"connection point",
+       Refusal::ConnectionPoint,
        {"SetClientSite", "SetHostNames", "SetContainedObject", "DoVerb"}},
-      {"no IWebBrowser2", Refusal::WebBrowser,
+      {"no IWebBrowser2",
+       Refusal::WebBrowser,
        {"SetClientSite", "SetHostNames", "SetContainedObject", "DoVerb", "Advise"}},
   };
   for (const auto& c : cases) {
@@ -240,7 +306,8 @@ TEST_F(WebView, DispatchAnswersItsThreeIdsOnly) {
   for (WORD flags : {0, 1, 2, 4, 0xFFFF}) {
     VARIANT result;
     VariantInit(&result);
-    EXPECT_EQ(dispatch->Invoke(DISPID_AMBIENT_DLCONTROL, GUID{}, 0, flags, &none, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(dispatch->Invoke(DISPID_AMBIENT_DLCONTROL, GUID{}, 0, flags, &none, &result, nullptr, nullptr),
+              S_OK);
     EXPECT_EQ(result.vt, VT_I4);
     EXPECT_EQ(result.lVal, DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS | DLCTL_SILENT);
   }
@@ -313,8 +380,8 @@ TEST_F(WebView, NavigationsThePageStartsAreCancelledAndReported) {
 
   // The parent sends it back as the text: that navigation is the program's own.
   SetWindowTextA(view, navUrl());
-  EXPECT_EQ(browser->loaded,
-            (std::vector<std::u16string>{u"http://127.0.0.1:8080/start.html", u"http://127.0.0.1:8080/frame.html"}));
+  EXPECT_EQ(browser->loaded, (std::vector<std::u16string>{u"http://127.0.0.1:8080/start.html",
+                                                          u"http://127.0.0.1:8080/frame.html"}));
   EXPECT_EQ(Data(view).text, "http://127.0.0.1:8080/frame.html");
   EXPECT_TRUE(browser->PageNavigates(u"http://127.0.0.1:8080/again.html"));
 
@@ -324,9 +391,9 @@ TEST_F(WebView, NavigationsThePageStartsAreCancelledAndReported) {
   EXPECT_FALSE(browser->PageNavigates(u"http://127.0.0.1:8080/slips-through.html"));
   EXPECT_TRUE(browser->PageNavigates(u"http://127.0.0.1:8080/stopped.html"));
   EXPECT_EQ(browser->cancelled,
-            (std::vector<std::u16string>{u"http://127.0.0.1:8080/link.html?a=1", u"http://127.0.0.1:8080/frame.html",
-                                         u"http://127.0.0.1:8080/again.html",
-                                         u"http://127.0.0.1:8080/stopped.html"}));
+            (std::vector<std::u16string>{
+                u"http://127.0.0.1:8080/link.html?a=1", u"http://127.0.0.1:8080/frame.html",
+                u"http://127.0.0.1:8080/again.html", u"http://127.0.0.1:8080/stopped.html"}));
 }
 
 TEST_F(WebView, NavParamsAreFoundByExactName) {
@@ -338,12 +405,13 @@ TEST_F(WebView, NavParamsAreFoundByExactName) {
     LPCSTR name;
     LPCSTR value;  // null: not found
   } cases[] = {
-      {"user", "J\xC3\xBCrgen K"}, {"a", "1"},       {"A", "2"},       {"flag&a", "3"}, {"flag", nullptr},
-      {"after", nullptr},          {"", nullptr},    {"us", nullptr}, {nullptr, nullptr},
+      {"user", "J\xC3\xBCrgen K"}, {"a", "1"},    {"A", "2"},      {"flag&a", "3"},    {"flag", nullptr},
+      {"after", nullptr},          {"", nullptr}, {"us", nullptr}, {nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name ? c.name : "(null)");
-    auto value = reinterpret_cast<LPCSTR>(SendMessageA(view, WEBFM_GETNAVPARAM, 0, reinterpret_cast<LPARAM>(c.name)));
+    auto value =
+        reinterpret_cast<LPCSTR>(SendMessageA(view, WEBFM_GETNAVPARAM, 0, reinterpret_cast<LPARAM>(c.name)));
     if (c.value)
       EXPECT_STREQ(value, c.value);
     else
@@ -391,7 +459,8 @@ TEST_F(WebView, DocumentAndElementsComeWithAReferenceForTheCaller) {
   const int alive = scripted::LiveObjects();
   for (LPCSTR name : {"submit", "J\xC3\xBCrgen"}) {
     SCOPED_TRACE(name);
-    auto* element = reinterpret_cast<IHTMLElement*>(SendMessageA(view, WEBFM_GETELEMENT, 0, reinterpret_cast<LPARAM>(name)));
+    auto* element = reinterpret_cast<IHTMLElement*>(
+        SendMessageA(view, WEBFM_GETELEMENT, 0, reinterpret_cast<LPARAM>(name)));
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(browser->document->itemArgumentTypes, (std::vector<VARTYPE>{VT_BSTR, VT_EMPTY}));
     EXPECT_EQ(scripted::LiveObjects(), alive + 1);
@@ -417,7 +486,8 @@ TEST_F(WebView, DestroyingTheWindowClosesTheBrowserAndTheHostGoesOnce) {
   browser->AddRef();
   DestroyWindow(view);
   const std::vector<std::string>& calls = scripted::Calls();
-  EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()), (std::vector<std::string>{"Unadvise", "Close"}));
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+            (std::vector<std::string>{"Unadvise", "Close"}));
   EXPECT_EQ(browser->unadvisedCookie, browser->advisedCookie);
   EXPECT_EQ(browser->closeOption, DWORD(OLECLOSE_NOSAVE));
   EXPECT_EQ(browser->site, nullptr) << "the control let go of the host";
