@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "static_class_factory.h"
+
 namespace {
 
 DEFINE_GUID(CLSID_Counter, 0x5a1d0c1e, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01);
@@ -103,25 +105,14 @@ TEST(Variant, ClearReleasesWhatItOwns) {
 }
 
 // Makes Counter objects; records what it was asked for.
-class CounterFactory : public IClassFactory {
+class CounterFactory : public StaticClassFactory {
  public:
   Counter product;
   IUnknown* lastOuter = reinterpret_cast<IUnknown*>(1);
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     lastOuter = outer;
     return product.QueryInterface(riid, object);
   }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
 TEST(Com, InitialisesOncePerThread) {
@@ -159,6 +150,55 @@ TEST(Com, UnknownClassIsNotRegistered) {
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(CoCreateInstance(CLSID_Nobody, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr),
             E_POINTER);
+}
+
+// Answers IRunnableObject when it has an answer to give; counts its references.
+class Embeddable : public IRunnableObject {
+ public:
+  explicit Embeddable(bool runnable, HRESULT answer) : runnable_(runnable), answer_(answer) {}
+  LONG references = 1;
+  int told = -1;  // the last SetContainedObject argument
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (IsEqualIID(riid, IID_IUnknown) || (runnable_ && IsEqualIID(riid, IID_IRunnableObject))) {
+      *object = this;
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references; }
+  HRESULT STDMETHODCALLTYPE SetContainedObject(BOOL contained) override {
+    told = contained;
+    return answer_;
+  }
+
+ private:
+  bool runnable_;
+  HRESULT answer_;
+};
+
+TEST(Ole, SetContainedObjectTellsARunnableObject) {
+  const struct {
+    const char* name;
+    bool runnable;
+    HRESULT answer;
+    HRESULT expected;
+    int told;
+  } cases[] = {
+      {"accepts", true, S_OK, S_OK, TRUE},
+      {"refuses", true, E_FAIL, E_FAIL, TRUE},
+      {"not runnable", false, E_FAIL, S_OK, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Embeddable object(c.runnable, c.answer);
+    EXPECT_EQ(OleSetContainedObject(&object, TRUE), c.expected);
+    EXPECT_EQ(object.told, c.told);
+    EXPECT_EQ(object.references, 1);
+  }
+  EXPECT_EQ(OleSetContainedObject(nullptr, TRUE), E_INVALIDARG);
 }
 
 TEST(TaskMemory, AllocatesAndFrees) {
