@@ -38,8 +38,14 @@ libtorrent::torrent_handle Add(libtorrent::session& session, libtorrent::add_tor
   ForgetPiecesOfAnotherFolder(params, destination);
   params.save_path = destination;
   params.storage_mode = libtorrent::storage_mode_sparse;
-  // Resume data remembers the pause of the last shutdown.
-  params.flags &= ~(libtorrent::torrent_flags::paused | libtorrent::torrent_flags::auto_managed);
+  // Resume data remembers the pause of the last shutdown, and the upload-only
+  // mode the engine falls into when it cannot write. Its lists of trackers
+  // and web seeds would replace the package's: an engine that dropped a
+  // misbehaving web seed would then save a download without it.
+  params.flags &= ~(libtorrent::torrent_flags::paused | libtorrent::torrent_flags::auto_managed |
+                    libtorrent::torrent_flags::upload_mode |
+                    libtorrent::torrent_flags::override_trackers |
+                    libtorrent::torrent_flags::override_web_seeds);
   return session.add_torrent(std::move(params));
 }
 

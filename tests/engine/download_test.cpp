@@ -2,6 +2,7 @@
 // seeding peer on 127.0.0.1.
 #include "app_state.h"
 #include "download.h"
+#include "download_watch.h"
 #include "loopback.h"
 #include "seeder.h"
 #include "make_torrent.h"
@@ -9,6 +10,7 @@
 #include "resume_file.h"
 #include "session.h"
 #include "status.h"
+#include "web_seed_server.h"
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/session.hpp>
@@ -19,7 +21,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -80,6 +85,19 @@ bool WaitForCompletion(const libtorrent::torrent_handle& torrent, int seconds = 
   return false;
 }
 
+// Watches the download as the status timer does, ten times a second, until
+// `done` holds (at most `seconds`); answers why the download stopped, if it did.
+std::optional<std::string> WatchUntil(libtorrent::session& session,
+                                      const libtorrent::torrent_handle& torrent,
+                                      const std::function<bool()>& done, int seconds = 60) {
+  std::optional<std::string> stopped;
+  for (int tick = 0; tick < seconds * 10 && !done(); ++tick) {
+    if (std::optional<std::string> reason = WatchDownload(session, torrent)) stopped = reason;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return stopped;
+}
+
 void FlipByte(const std::filesystem::path& path, std::streamoff at) {
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
   file.seekg(at);
@@ -135,6 +153,64 @@ TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
   ASSERT_TRUE(WaitForCompletion(torrent));
   EXPECT_GT(torrent.status().total_payload_download, 0);
   EXPECT_TRUE(ReadFile(folder("other") / name) == ReadFile(payloads() / name)) << "payload differs";
+  session.reset();
+  g_session = nullptr;
+}
+
+// A web seed that sends one bad piece is dropped by the engine; it is added
+// again after a wait and the download completes.
+TEST_F(DownloadTest, AWebSeedThatSendsOneBadPieceIsTriedAgain) {
+  const std::string name = "flaky.bin";
+  libtorrent::entry package = Package(name, 1 << 20, true);
+  WebSeedServer webSeed(payloads(), kWebSeedPort);
+  webSeed.CorruptByte(3 * 65536 + 100, 1);
+  std::unique_ptr<libtorrent::session> session = Start();
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  std::optional<std::string> stopped =
+      WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); });
+  EXPECT_FALSE(stopped) << *stopped;
+  EXPECT_EQ(webSeed.CorruptAnswers(), 1);
+  EXPECT_TRUE(IsComplete(torrent.status().state));
+  EXPECT_TRUE(ReadFile(folder("into") / name) == ReadFile(payloads() / name)) << "payload differs";
+}
+
+// A web seed that keeps sending bad data stops the download with its reason;
+// the resume data saved then still brings the package's web seed and tracker
+// back, and with a healthy server the next run completes.
+TEST_F(DownloadTest, AWebSeedThatKeepsFailingStopsTheDownloadUntilTheNextRun) {
+  const std::string name = "bad.bin";
+  libtorrent::entry package = Package(name, 1 << 20, true);
+  g_torrentName = name;
+  auto webSeed = std::make_unique<WebSeedServer>(payloads(), kWebSeedPort);
+  webSeed->CorruptByte(3 * 65536 + 100, 1000);
+  std::unique_ptr<libtorrent::session> session = Start();
+  g_session = session.get();
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  std::optional<std::string> stopped = WatchUntil(*session, torrent, [&] {
+    return bool(torrent.status().flags & libtorrent::torrent_flags::paused);
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(*stopped,
+            "Download stopped: the web seed sent data that failed the hash check "
+            "(http://127.0.0.1:8081/)");
+  EXPECT_EQ(webSeed->CorruptAnswers(), kWebSeedFailuresToStop);
+  EXPECT_FALSE(IsComplete(torrent.status().state));
+  EXPECT_TRUE(torrent.url_seeds().empty()) << "the engine dropped it";
+  SaveResumeData(torrent);
+  session.reset();
+
+  webSeed.reset();
+  webSeed = std::make_unique<WebSeedServer>(payloads(), kWebSeedPort);
+  session = Start();
+  g_session = session.get();
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  EXPECT_EQ(torrent.url_seeds(), std::set<std::string>{"http://127.0.0.1:8081/"});
+  ASSERT_EQ(torrent.trackers().size(), 1u);
+  EXPECT_EQ(torrent.trackers()[0].url, kTracker);
+  EXPECT_FALSE(WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); }));
+  EXPECT_TRUE(ReadFile(folder("into") / name) == ReadFile(payloads() / name)) << "payload differs";
   session.reset();
   g_session = nullptr;
 }
