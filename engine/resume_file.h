@@ -3,7 +3,9 @@
 #pragma once
 
 #include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/file_storage.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,9 +16,33 @@
 // become '_'; every other name keeps exactly its bytes.
 std::string ResumeFileName(const std::string& torrentName);
 
+// Each file's size and modification time (nanoseconds), in the torrent's
+// order; a missing file has size -1.
+struct FileStamp {
+  std::int64_t size = -1;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && modified == other.modified;
+  }
+};
+using FileStamps = std::vector<FileStamp>;
+
+FileStamps StampFiles(const libtorrent::file_storage& files, const std::string& folder);
+
+// The engine's resume data, and the stamps of the files it describes when it
+// was saved (empty when the file holds none: the files cannot be trusted).
+struct ResumeData {
+  libtorrent::add_torrent_params params;
+  FileStamps stamps;
+};
+
 // The resume data in the file; empty parameters when the file cannot be
 // opened. Throws libtorrent::system_error when the contents are no resume data.
-libtorrent::add_torrent_params ReadResumeFile(const std::filesystem::path& path);
+ResumeData ReadResumeFile(const std::filesystem::path& path);
+
+// The engine's bencoded resume data with the stamps under a key of the
+// program's own, which the engine passes over.
+std::vector<char> EncodeResumeData(const ResumeData& resume);
 
 // Replaces the file atomically: a temporary file beside it is written,
 // synced and renamed over it, so a crash or a full disk leaves the old file

@@ -106,6 +106,13 @@ void FlipByte(const std::filesystem::path& path, std::streamoff at) {
   file.put(byte);
 }
 
+// An edit that leaves the file's size and time as they were: no stamp shows it.
+void FlipByteKeepingTime(const std::filesystem::path& path, std::streamoff at) {
+  std::filesystem::file_time_type modified = std::filesystem::last_write_time(path);
+  FlipByte(path, at);
+  std::filesystem::last_write_time(path, modified);
+}
+
 TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
   WebSeed webSeed(payloads(), kWebSeedPort);
   Tracker tracker(kTrackerPort);
@@ -131,9 +138,8 @@ TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
   ASSERT_TRUE(std::filesystem::exists(resumeFile(name)));
   session.reset();
 
-  // Second run, same folder: the resume data is taken (the engine trusts it,
-  // so a changed byte goes unnoticed) and nothing is fetched again.
-  FlipByte(folder("first") / name, 1 << 20);
+  // Second run, same folder, the file untouched: the resume data is taken
+  // and nothing is fetched again.
   session = Start();
   g_session = session.get();
   ASSERT_TRUE(AddDownload(*session, package, folder("first").string(), torrent));
@@ -286,12 +292,42 @@ TEST_F(DownloadTest, APackageWithAnotherUtf8NameFindsItsResumeFile) {
   EXPECT_FALSE(std::filesystem::exists(resumeFile("fancy.bin")));
 
   // Taken again: a changed byte goes unnoticed only when the resume data is used.
-  FlipByte(folder("into") / "fancy.bin", 1000);
+  FlipByteKeepingTime(folder("into") / "fancy.bin", 1000);
   session = Start();
   g_session = session.get();
   ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
   ASSERT_TRUE(WaitForCompletion(torrent, 10));
   EXPECT_EQ(torrent.status().state, State::seeding);
+  session.reset();
+  g_session = nullptr;
+}
+
+// A file edited since the resume data was saved is checked, not trusted: the
+// download is not complete, though the file has its size.
+TEST_F(DownloadTest, AFileEditedBetweenRunsIsCheckedNotTrusted) {
+  const std::string name = "edited.bin";
+  libtorrent::entry package = Package(name, 200000, false);
+  std::filesystem::copy_file(payloads() / name, folder("into") / name);
+  g_torrentName = name;
+  std::unique_ptr<libtorrent::session> session = Start();
+  g_session = session.get();
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  ASSERT_TRUE(WaitForCompletion(torrent));
+  SaveResumeData(torrent);
+  session.reset();
+
+  FlipByte(folder("into") / name, 70000);
+  session = Start();
+  g_session = session.get();
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  for (int tick = 0; tick < 100 && torrent.status().state != State::downloading; ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  libtorrent::torrent_status status = torrent.status();
+  EXPECT_EQ(status.state, State::downloading);
+  EXPECT_EQ(status.num_pieces, status.pieces.size() - 1) << "the edited piece is missing";
+  EXPECT_LT(GetProgressPercent(torrent), 100);
   session.reset();
   g_session = nullptr;
 }

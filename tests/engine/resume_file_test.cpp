@@ -2,6 +2,8 @@
 #include "resume_file.h"
 
 #include <libtorrent/address.hpp>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/write_resume_data.hpp>
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 // Resume data of a recognisable size: its peer list is padded out.
-std::vector<char> ResumeData(std::size_t peers) {
+std::vector<char> ResumeBytes(std::size_t peers) {
   libtorrent::add_torrent_params params;
   params.save_path = "/downloads";
   params.info_hashes.v1 = libtorrent::sha1_hash("01234567890123456789");
@@ -54,18 +56,41 @@ TEST(ResumeFileTest, NamesStayInsideTheFolder) {
 TEST(ResumeFileTest, WritesAndReadsBackResumeData) {
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
-  ASSERT_TRUE(WriteResumeFile(path, ResumeData(3)));
-  ASSERT_TRUE(WriteResumeFile(path, ResumeData(5)));
-  libtorrent::add_torrent_params params = ReadResumeFile(path);
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(3)));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(5)));
+  libtorrent::add_torrent_params params = ReadResumeFile(path).params;
   EXPECT_EQ(params.save_path, "/downloads");
   EXPECT_EQ(params.peers.size(), 5u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
       << "no temporary file is left behind";
 }
 
+TEST(ResumeFileTest, FileStampsTravelWithTheResumeData) {
+  ScratchFolder folder;
+  std::filesystem::path path = folder.path() / "demo.resume";
+  ResumeData resume{libtorrent::read_resume_data(ResumeBytes(2)), {{5, 1234567890123}, {-1, 0}}};
+  ASSERT_TRUE(WriteResumeFile(path, EncodeResumeData(resume)));
+  ResumeData read = ReadResumeFile(path);
+  EXPECT_EQ(read.stamps, resume.stamps);
+  EXPECT_EQ(read.params.peers.size(), 2u);
+
+  // Saved without stamps, or with stamps the program did not write: none.
+  for (const libtorrent::entry& stamps :
+       {libtorrent::entry(), libtorrent::entry("x"), libtorrent::entry(libtorrent::entry::list_type{7}),
+        libtorrent::entry(libtorrent::entry::list_type{libtorrent::entry::list_type{1}}),
+        libtorrent::entry(libtorrent::entry::list_type{libtorrent::entry::list_type{1, "2"}})}) {
+    libtorrent::entry data = libtorrent::write_resume_data(resume.params);
+    if (stamps.type() != libtorrent::entry::undefined_t) data["quillow-file-stamps"] = stamps;
+    std::vector<char> bytes;
+    libtorrent::bencode(std::back_inserter(bytes), data);
+    ASSERT_TRUE(WriteResumeFile(path, bytes));
+    EXPECT_TRUE(ReadResumeFile(path).stamps.empty()) << stamps.to_string();
+  }
+}
+
 TEST(ResumeFileTest, UnusableContentsThrowAMissingFileReadsAsNoResumeData) {
   ScratchFolder folder;
-  EXPECT_TRUE(ReadResumeFile(folder.path() / "none.resume").save_path.empty());
+  EXPECT_TRUE(ReadResumeFile(folder.path() / "none.resume").params.save_path.empty());
   for (const std::string& contents : {std::string(), std::string("not bencoding"),
                                       std::string("d8:save_path")}) {
     WriteBytes(folder.path() / "bad.resume", contents);
@@ -77,13 +102,13 @@ TEST(ResumeFileTest, UnusableContentsThrowAMissingFileReadsAsNoResumeData) {
 TEST(ResumeFileTest, AFileThatCannotBeOpenedReadsAsNoResumeData) {
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "locked.resume";
-  ASSERT_TRUE(WriteResumeFile(path, ResumeData(1)));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1)));
   std::filesystem::permissions(path, std::filesystem::perms::none);
   // Root opens anything: read as an ordinary user.
   EXPECT_EXIT(
       {
         if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
-        _exit(ReadResumeFile(path).save_path.empty() ? 0 : 1);
+        _exit(ReadResumeFile(path).params.save_path.empty() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }
@@ -91,11 +116,11 @@ TEST(ResumeFileTest, AFileThatCannotBeOpenedReadsAsNoResumeData) {
 TEST(ResumeFileTest, AFailedWriteKeepsTheOldFile) {
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
-  ASSERT_TRUE(WriteResumeFile(path, ResumeData(1)));
-  EXPECT_FALSE(WriteResumeFile(folder.path() / "missing" / "demo.resume", ResumeData(2)));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1)));
+  EXPECT_FALSE(WriteResumeFile(folder.path() / "missing" / "demo.resume", ResumeBytes(2)));
   std::filesystem::create_directory(folder.path() / "demo.resume.tmp");  // blocks the temporary
-  EXPECT_FALSE(WriteResumeFile(path, ResumeData(2)));
-  EXPECT_EQ(ReadResumeFile(path).peers.size(), 1u);
+  EXPECT_FALSE(WriteResumeFile(path, ResumeBytes(2)));
+  EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 1u);
 }
 
 // Kills a writer at different moments; each time the file holds either the old
@@ -103,7 +128,7 @@ TEST(ResumeFileTest, AFailedWriteKeepsTheOldFile) {
 TEST(ResumeFileTest, AWriterKilledAtAnyMomentLeavesAWholeFile) {
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
-  const std::vector<char> before = ResumeData(10), after = ResumeData(400000);
+  const std::vector<char> before = ResumeBytes(10), after = ResumeBytes(400000);
   for (int delayMicroseconds : {0, 200, 1000, 3000, 10000, 30000}) {
     ASSERT_TRUE(WriteResumeFile(path, before));
     int ready[2];
@@ -139,9 +164,9 @@ TEST(ResumeFileTest, AFullDiskKeepsTheOldFile) {
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(11);
         if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) _exit(12);
         std::filesystem::path path = disk / "demo.resume";
-        if (!WriteResumeFile(path, ResumeData(10))) _exit(13);
-        if (WriteResumeFile(path, ResumeData(400000))) _exit(14);
-        if (ReadResumeFile(path).peers.size() != 10) _exit(15);
+        if (!WriteResumeFile(path, ResumeBytes(10))) _exit(13);
+        if (WriteResumeFile(path, ResumeBytes(400000))) _exit(14);
+        if (ReadResumeFile(path).params.peers.size() != 10) _exit(15);
         if (std::filesystem::exists(disk / "demo.resume.tmp")) _exit(16);
         _exit(0);
       },
