@@ -12,16 +12,6 @@
 #include <fstream>
 #include <iterator>
 
-std::string ResumeFileName(const std::string& torrentName) {
-  std::string name = torrentName;
-  if (name == "." || name == "..") name.assign(name.size(), '_');
-  for (char& c : name) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f) c = '_';
-  }
-  return name + ".resume";
-}
-
 namespace {
 
 const char kStampsKey[] = "quillow-file-stamps";
@@ -107,9 +97,7 @@ bool SyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data) {
-  // One fixed temporary name: a write cut short by a kill is replaced by the next one.
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
+  std::filesystem::path temporary = ResumeTemporaryPath(path);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool written = WriteAll(fd, data) && ::fsync(fd) == 0;

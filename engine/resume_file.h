@@ -13,8 +13,14 @@
 // The file name for a torrent name: the name followed by ".resume". Any
 // package can be stamped into the program, so bytes that could lead out of
 // the folder (path separators, NUL and control bytes, a name of "." or "..")
-// become '_'; every other name keeps exactly its bytes.
+// become '_'; every other name keeps exactly its bytes, unless the file name
+// would be longer than a file system allows (255 bytes): then the name is cut
+// and the hex SHA-1 of the whole name follows a '~'.
 std::string ResumeFileName(const std::string& torrentName);
+
+// The temporary file a resume file is written through: short and hidden,
+// in the same folder, the same one for every write of that resume file.
+std::filesystem::path ResumeTemporaryPath(const std::filesystem::path& resumePath);
 
 // Each file's size and modification time (nanoseconds), in the torrent's
 // order; a missing file has size -1.

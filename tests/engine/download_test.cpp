@@ -13,6 +13,8 @@
 #include "web_seed_server.h"
 
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/torrent_info.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/write_resume_data.hpp>
@@ -104,6 +106,13 @@ void FlipByte(const std::filesystem::path& path, std::streamoff at) {
   char byte = static_cast<char>(file.get() ^ 0xff);
   file.seekp(at);
   file.put(byte);
+}
+
+// The name under which the engine keeps the package's one file.
+std::string StoredName(const libtorrent::entry& package) {
+  std::vector<char> bytes;
+  libtorrent::bencode(std::back_inserter(bytes), package);
+  return libtorrent::torrent_info(bytes, libtorrent::from_span).files().file_path(libtorrent::file_index_t{0});
 }
 
 // An edit that leaves the file's size and time as they were: no stamp shows it.
@@ -329,6 +338,38 @@ TEST_F(DownloadTest, AFileEditedBetweenRunsIsCheckedNotTrusted) {
   EXPECT_EQ(status.num_pieces, status.pieces.size() - 1) << "the edited piece is missing";
   EXPECT_LT(GetProgressPercent(torrent), 100);
   session.reset();
+  g_session = nullptr;
+}
+
+// Names up to the longest a file may have (255 bytes; 83 CJK characters are
+// 249) download, save resume data and resume from it.
+TEST_F(DownloadTest, LongNamesDownloadAndResume) {
+  for (std::size_t bytes : {245, 249, 255}) {
+    std::string name;
+    while (name.size() + 3 <= bytes) name += "\xe5\x90\x8d";
+    name += std::string(bytes - name.size(), 'x');
+    libtorrent::entry package = Package(name, 100000, false);
+    // The engine cuts a file's name to fit the file system; the torrent keeps it.
+    const std::string into = folder(("into" + std::to_string(bytes)).c_str()).string();
+    const std::filesystem::path file = std::filesystem::path(into) / StoredName(package);
+    std::filesystem::copy_file(payloads() / name, file);
+    g_torrentName = name;
+    std::unique_ptr<libtorrent::session> session = Start();
+    g_session = session.get();
+    libtorrent::torrent_handle torrent;
+    ASSERT_TRUE(AddDownload(*session, package, into, torrent)) << bytes;
+    ASSERT_TRUE(WaitForCompletion(torrent));
+    SaveResumeData(torrent);
+    session.reset();
+
+    // Taken again: a changed byte goes unnoticed only when the resume data is used.
+    FlipByteKeepingTime(file, 1000);
+    session = Start();
+    g_session = session.get();
+    ASSERT_TRUE(AddDownload(*session, package, into, torrent)) << bytes;
+    EXPECT_TRUE(WaitForCompletion(torrent, 10)) << bytes << ": the resume data was not used";
+    session.reset();
+  }
   g_session = nullptr;
 }
 

@@ -53,6 +53,26 @@ TEST(ResumeFileTest, NamesStayInsideTheFolder) {
   for (const auto& c : cases) EXPECT_EQ(ResumeFileName(c.name), c.file) << c.name;
 }
 
+// "a" and then "名", three bytes in UTF-8, up to `bytes`.
+std::string LongName(std::size_t bytes) {
+  std::string name = "a";
+  while (name.size() + 3 <= bytes) name += "\xe5\x90\x8d";
+  return name + std::string(bytes - name.size(), 'x');
+}
+
+TEST(ResumeFileTest, NamesTooLongForTheFileSystemAreShortenedAndStayApart) {
+  EXPECT_EQ(ResumeFileName(LongName(248)), LongName(248) + ".resume") << "fits as it is";
+  for (std::size_t bytes : {249, 250, 255, 4096}) {
+    const std::string file = ResumeFileName(LongName(bytes));
+    EXPECT_LE(file.size(), 255u) << bytes;
+    EXPECT_EQ(file, ResumeFileName(LongName(bytes))) << "the same for every call";
+    EXPECT_EQ(file.substr(0, 3 * 60), LongName(bytes).substr(0, 3 * 60)) << "begins with the name";
+    EXPECT_EQ((file.find('~') - 1) % 3, 0u) << "cut between characters";
+    EXPECT_NE(file, ResumeFileName(LongName(bytes - 1) + "y")) << "a different end, another file";
+    EXPECT_LE(ResumeTemporaryPath("/data/Quillow/" + file).filename().string().size(), 64u);
+  }
+}
+
 TEST(ResumeFileTest, WritesAndReadsBackResumeData) {
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
@@ -118,7 +138,7 @@ TEST(ResumeFileTest, AFailedWriteKeepsTheOldFile) {
   std::filesystem::path path = folder.path() / "demo.resume";
   ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1)));
   EXPECT_FALSE(WriteResumeFile(folder.path() / "missing" / "demo.resume", ResumeBytes(2)));
-  std::filesystem::create_directory(folder.path() / "demo.resume.tmp");  // blocks the temporary
+  std::filesystem::create_directory(ResumeTemporaryPath(path));  // blocks the temporary
   EXPECT_FALSE(WriteResumeFile(path, ResumeBytes(2)));
   EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 1u);
 }
@@ -167,7 +187,7 @@ TEST(ResumeFileTest, AFullDiskKeepsTheOldFile) {
         if (!WriteResumeFile(path, ResumeBytes(10))) _exit(13);
         if (WriteResumeFile(path, ResumeBytes(400000))) _exit(14);
         if (ReadResumeFile(path).params.peers.size() != 10) _exit(15);
-        if (std::filesystem::exists(disk / "demo.resume.tmp")) _exit(16);
+        if (std::filesystem::exists(ResumeTemporaryPath(path))) _exit(16);
         _exit(0);
       },
       testing::ExitedWithCode(0), "");
