@@ -14,9 +14,6 @@
 
 namespace {
 
-std::filesystem::path ResumePath(const std::string& torrentName) {
-  return GetResumeFolder() / ResumeFileName(torrentName);
-}
 
 // The engine trusts resume data whose file sizes match, without hashing.
 // Saved for another folder, or for files changed since, its piece claims
@@ -63,13 +60,13 @@ bool AddDownload(libtorrent::session& session, const libtorrent::entry& metadata
     std::string name;
     LookupDictionary(metadata.dict(), "info", info);
     LookupString(info, "name", name);
-    std::filesystem::path resumePath = ResumePath(name);
-    if (std::filesystem::exists(resumePath)) {
+    std::optional<std::filesystem::path> resumePath = GetResumePath(name);
+    if (resumePath && std::filesystem::exists(*resumePath)) {
       try {
-        torrent = Add(session, ReadResumeFile(resumePath), metadata, destination);
+        torrent = Add(session, ReadResumeFile(*resumePath), metadata, destination);
         return true;
       } catch (const std::exception&) {
-        std::filesystem::remove(resumePath);  // unusable: start without it
+        std::filesystem::remove(*resumePath);  // unusable: start without it
       }
     }
     torrent = Add(session, {}, metadata, destination);

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -39,6 +38,16 @@ FileStamps ReadStamps(const std::vector<char>& bytes) {
   return stamps;
 }
 
+bool ReadAll(int fd, std::vector<char>& bytes) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+}
+
 }  // namespace
 
 FileStamps StampFiles(const libtorrent::file_storage& files, const std::string& folder) {
@@ -56,9 +65,12 @@ FileStamps StampFiles(const libtorrent::file_storage& files, const std::string& 
 }
 
 ResumeData ReadResumeFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::vector<char> bytes;
+  bool read = ReadAll(fd, bytes);
+  ::close(fd);
+  if (!read) return {};
   return {libtorrent::read_resume_data(bytes), ReadStamps(bytes)};
 }
 
@@ -98,7 +110,11 @@ bool SyncFolder(const std::filesystem::path& folder) {
 
 bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data) {
   std::filesystem::path temporary = ResumeTemporaryPath(path);
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made anew, never through a link, and for the owner's eyes only: resume
+  // data tells what a person downloads and where. A temporary file left by
+  // a write cut short goes first.
+  ::unlink(temporary.c_str());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool written = WriteAll(fd, data) && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,12 @@ std::vector<char> EncodeResumeData(const ResumeData& resume);
 bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data);
 
 // The resume folder: "Quillow" in the user's application-data folder, made
-// when missing (one level). Throws std::filesystem::filesystem_error.
-std::filesystem::path GetResumeFolder();
+// private to the user when missing (one level). Nothing when the program had
+// to fall back to a folder elsewhere that is not the user's alone (with a
+// debug line): no resume data is then read or written. Throws
+// std::filesystem::filesystem_error when the folder cannot be made.
+std::optional<std::filesystem::path> GetResumeFolder();
+
+// The resume file of a torrent name in the resume folder; nothing when no
+// resume data is to be read or written. Throws as GetResumeFolder.
+std::optional<std::filesystem::path> GetResumePath(const std::string& torrentName);

@@ -50,9 +50,9 @@ void SaveResumeData(libtorrent::torrent_handle torrent) {
     if (std::shared_ptr<const libtorrent::torrent_info> info = torrent.torrent_file()) {
       resume.stamps = StampFiles(info->files(), resume.params.save_path);
     }
-    std::filesystem::path path = GetResumeFolder() / ResumeFileName(g_torrentName);
-    if (!WriteResumeFile(path, EncodeResumeData(resume))) {
-      throw std::runtime_error("cannot write " + path.string());
+    std::optional<std::filesystem::path> path = GetResumePath(g_torrentName);
+    if (path && !WriteResumeFile(*path, EncodeResumeData(resume))) {
+      throw std::runtime_error("cannot write " + path->string());
     }
   } catch (const std::exception& error) {
     // The shutdown goes on regardless: the session is deleted next.

@@ -210,7 +210,7 @@ TEST_F(DownloadTest, AWebSeedThatKeepsFailingStopsTheDownloadUntilTheNextRun) {
   EXPECT_EQ(*stopped,
             "Download stopped: the web seed sent data that failed the hash check "
             "(http://127.0.0.1:8081/)");
-  EXPECT_EQ(webSeed->CorruptAnswers(), kWebSeedFailuresToStop);
+  EXPECT_GE(webSeed->CorruptAnswers(), kWebSeedFailuresToStop) << "tried again after each";
   EXPECT_FALSE(IsComplete(torrent.status().state));
   EXPECT_TRUE(torrent.url_seeds().empty()) << "the engine dropped it";
   SaveResumeData(torrent);

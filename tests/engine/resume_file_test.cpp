@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -106,6 +108,96 @@ TEST(ResumeFileTest, FileStampsTravelWithTheResumeData) {
     ASSERT_TRUE(WriteResumeFile(path, bytes));
     EXPECT_TRUE(ReadResumeFile(path).stamps.empty()) << stamps.to_string();
   }
+}
+
+// Another user who can write to the folder plants links: none is followed,
+// and the file is the owner's alone.
+TEST(ResumeFileTest, NoLinkIsFollowedAndTheFileIsPrivate) {
+  ScratchFolder folder;
+  const std::filesystem::path victim = folder.path() / "victim", path = folder.path() / "demo.resume";
+  WriteBytes(victim, "victim");
+  for (const std::filesystem::path& link : {ResumeTemporaryPath(path), path}) {
+    std::filesystem::create_symlink(victim, link);
+    if (link == path) {
+      EXPECT_TRUE(ReadResumeFile(path).params.save_path.empty());
+    }
+    ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1))) << link;
+    EXPECT_EQ(ReadFile(victim), "victim") << link;
+    EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 1u);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+    std::filesystem::remove(path);
+  }
+}
+
+// The process without a home, in `folder`: the resume folder falls back to
+// "Quillow" there. Restored at the end.
+class HomelessIn {
+ public:
+  explicit HomelessIn(const std::filesystem::path& folder) : cwd_(std::filesystem::current_path()) {
+    for (auto& [name, value] : saved_) {
+      if (const char* set = getenv(name)) value = set;
+      unsetenv(name);
+    }
+    std::filesystem::current_path(folder);
+  }
+  ~HomelessIn() {
+    std::filesystem::current_path(cwd_);
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name, value->c_str(), 1);
+    }
+  }
+
+ private:
+  std::pair<const char*, std::optional<std::string>> saved_[2] = {{"HOME", {}}, {"XDG_DATA_HOME", {}}};
+  std::filesystem::path cwd_;
+};
+
+// A fallback folder outside the user's own (the working directory may be
+// shared, like /tmp) is used only when it is the user's alone.
+TEST(ResumeFileTest, AFallbackFolderIsUsedOnlyWhenItIsTheUsersAlone) {
+  ScratchFolder scratch;
+  const std::filesystem::path shared = scratch.path() / "shared", quillow = shared / "Quillow";
+  std::filesystem::create_directories(scratch.path() / "own");
+  const struct {
+    const char* planted;
+    bool used;
+  } cases[] = {{"nothing", true},     {"a folder others may write to", false},
+               {"a link to the user's own folder", false},
+               {"a folder of another user", false}};
+  for (const auto& c : cases) {
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    const std::string planted = c.planted;
+    if (planted == "a folder others may write to") {
+      std::filesystem::create_directory(quillow);
+      std::filesystem::permissions(quillow, std::filesystem::perms::all);
+    } else if (planted == "a link to the user's own folder") {
+      std::filesystem::create_directory_symlink(scratch.path() / "own", quillow);
+    } else if (planted == "a folder of another user") {
+      if (geteuid() != 0) continue;  // only root can give a folder away
+      std::filesystem::create_directory(quillow);
+      ASSERT_EQ(chown(quillow.c_str(), 65534, 65534), 0);
+      std::filesystem::permissions(quillow, std::filesystem::perms::owner_all);
+    }
+    HomelessIn homeless(shared);
+    std::optional<std::filesystem::path> folder = GetResumeFolder();
+    EXPECT_EQ(folder.has_value(), c.used) << c.planted;
+    if (c.used) {
+      EXPECT_EQ(*folder, quillow);
+      EXPECT_EQ(std::filesystem::status(quillow).permissions(), std::filesystem::perms::owner_all);
+    }
+    EXPECT_EQ(GetResumePath("demo").has_value(), c.used) << c.planted;
+    std::filesystem::remove_all(shared);
+  }
+}
+
+// The application-data path does not fit the shell's buffer: the fallback.
+TEST(ResumeFileTest, ADataPathTooLongForTheBufferFallsBack) {
+  ScratchFolder scratch;
+  HomelessIn homeless(scratch.path());
+  setenv("XDG_DATA_HOME", (scratch.path() / std::string(300, 'd')).c_str(), 1);
+  EXPECT_EQ(GetResumeFolder(), scratch.path() / "Quillow");
 }
 
 TEST(ResumeFileTest, UnusableContentsThrowAMissingFileReadsAsNoResumeData) {
