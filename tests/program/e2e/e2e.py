@@ -264,6 +264,35 @@ def case_resume_folder_not_creatable(s):
     check(program.exit_code() == 0, "exit code")
 
 
+def case_destination_not_writable(s):
+    """A full or read-only destination stops the download: shown as paused, told once.
+    The resume data saved then does not keep the next run from downloading."""
+    s.make_program(size="4M")
+    s.start_server()
+    for options, reason in (("size=1m", "No space left on device"), ("ro", "Read-only file system")):
+        program = s.start_with_mount(options, s.destination)
+        program.wait_for("Folder: ")
+        program.type(s.destination)
+        if options.startswith("size"):
+            program.wait_for("Continue?")
+            program.type("y")
+        program.wait_for("== Torrent Problem! ==")
+        program.wait_for(f"Download stopped: {reason} ({s.destination}/{s.name})")
+        program.wait_for("Paused - ")
+        program.process.send_signal(signal.SIGINT)
+        check(program.exit_code() == 0, "exit code")
+        out = program.text()
+        check(out.count("Torrent Problem!") == 1, out)
+        check("Download completed" not in out, out)
+        check(os.path.getsize(s.resume_file()) > 0, "no resume file")
+
+    program = s.start()
+    download_to_completion(s, program)
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, "exit code of the run into a writable folder")
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+
+
 def case_folder_prompt_cancelled(s):
     s.make_program()
     program = s.start()
