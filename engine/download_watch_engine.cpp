@@ -20,9 +20,8 @@ WebSeedFailure ReadWebSeedFailure(const libtorrent::url_seed_alert& alert) {
 }
 
 // The engine stopped the download on an error: where it happened, when a file.
-std::string ErrorPlace(const libtorrent::torrent_status& status,
-                       const libtorrent::torrent_handle& torrent) {
-  std::shared_ptr<const libtorrent::torrent_info> info = torrent.torrent_file();
+std::string ErrorPlace(const libtorrent::torrent_status& status) {
+  std::shared_ptr<const libtorrent::torrent_info> info = status.torrent_file.lock();
   if (!info || status.error_file < libtorrent::file_index_t{0} ||
       status.error_file >= info->files().end_file()) {
     return {};
@@ -34,7 +33,7 @@ std::string ErrorPlace(const libtorrent::torrent_status& status,
 // engine then only uploads, or stops), or web seeds that keep failing.
 std::optional<std::string> FindStop(DownloadWatch& watch,
                                     const std::vector<libtorrent::alert*>& alerts,
-                                    const libtorrent::torrent_handle& torrent) {
+                                    const libtorrent::torrent_handle& torrent, int piecesHave) {
   for (libtorrent::alert* alert : alerts) {
     if (auto* file = libtorrent::alert_cast<libtorrent::file_error_alert>(alert)) {
       if (file->handle == torrent) return StoppedText(file->error.message(), file->filename());
@@ -42,7 +41,7 @@ std::optional<std::string> FindStop(DownloadWatch& watch,
     auto* seed = libtorrent::alert_cast<libtorrent::url_seed_alert>(alert);
     if (!seed || seed->handle != torrent) continue;
     WebSeedFailure failure = ReadWebSeedFailure(*seed);
-    if (CountWebSeedFailure(watch, failure, torrent.status().num_pieces, WatchClock::now())) {
+    if (CountWebSeedFailure(watch, failure, piecesHave, WatchClock::now())) {
       return StoppedText(failure.reason, failure.url);
     }
   }
@@ -52,7 +51,8 @@ std::optional<std::string> FindStop(DownloadWatch& watch,
 }  // namespace
 
 std::optional<std::string> WatchDownload(libtorrent::session& session,
-                                         const libtorrent::torrent_handle& torrent) {
+                                         const libtorrent::torrent_handle& torrent,
+                                         const libtorrent::torrent_status& status) {
   static DownloadWatch s_watch;
   static libtorrent::torrent_handle s_torrent;
   if (s_torrent != torrent) {
@@ -63,9 +63,8 @@ std::optional<std::string> WatchDownload(libtorrent::session& session,
   session.pop_alerts(&alerts);
   if (s_watch.stopped) return std::nullopt;
 
-  std::optional<std::string> stopped = FindStop(s_watch, alerts, torrent);
-  libtorrent::torrent_status status = torrent.status();
-  if (!stopped && status.errc) stopped = StoppedText(status.errc.message(), ErrorPlace(status, torrent));
+  std::optional<std::string> stopped = FindStop(s_watch, alerts, torrent, status.num_pieces);
+  if (!stopped && status.errc) stopped = StoppedText(status.errc.message(), ErrorPlace(status));
   if (stopped) {
     // The download stays stopped, as the engine the program was made for
     // stopped it on a file error; the next run tries again.

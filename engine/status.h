@@ -31,7 +31,12 @@ std::string FormatStatusText(const StatusFields& status);
 // The rounded percentage; 100 only once the download is complete.
 int ProgressPercent(const StatusFields& status);
 
-// The same from the engine.
+// A tick reads the engine once: one status snapshot, metadata included,
+// from which the status line, the percentage and the completion test all come.
+libtorrent::torrent_status ReadStatus(const libtorrent::torrent_handle& torrent);
+StatusFields StatusFieldsOf(const libtorrent::torrent_status& status);
+
+// The same from the engine, one snapshot each.
 StatusFields ReadStatusFields(const libtorrent::torrent_handle& torrent);
 std::string FormatStatusLine(const libtorrent::torrent_handle& torrent);
 int GetProgressPercent(const libtorrent::torrent_handle& torrent);

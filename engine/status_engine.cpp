@@ -3,9 +3,14 @@
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_info.hpp>
 
-StatusFields ReadStatusFields(const libtorrent::torrent_handle& torrent) {
-  libtorrent::torrent_status status = torrent.status();
-  std::shared_ptr<const libtorrent::torrent_info> info = torrent.torrent_file();
+// One call into the engine, which answers from its own thread: the
+// metadata comes with the status instead of costing a second call.
+libtorrent::torrent_status ReadStatus(const libtorrent::torrent_handle& torrent) {
+  return torrent.status(libtorrent::torrent_handle::query_torrent_file);
+}
+
+StatusFields StatusFieldsOf(const libtorrent::torrent_status& status) {
+  std::shared_ptr<const libtorrent::torrent_info> info = status.torrent_file.lock();
   StatusFields fields;
   fields.state = status.state;
   // The engine stops a download on an error (a file it cannot write) and
@@ -18,6 +23,10 @@ StatusFields ReadStatusFields(const libtorrent::torrent_handle& torrent) {
   fields.downloadRate = status.download_rate;
   fields.uploadRate = status.upload_rate;
   return fields;
+}
+
+StatusFields ReadStatusFields(const libtorrent::torrent_handle& torrent) {
+  return StatusFieldsOf(ReadStatus(torrent));
 }
 
 std::string FormatStatusLine(const libtorrent::torrent_handle& torrent) {

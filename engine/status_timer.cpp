@@ -44,13 +44,14 @@ void OnStatusTimer(WPARAM timerId) {
   if (g_timerBusy || g_shuttingDown) return;
   g_timerBusy = true;
   try {
-    libtorrent::torrent_status::state_t state = g_torrent.status().state;
-    std::optional<std::string> stopped = WatchDownload(*g_session, g_torrent);
-    ShowStatus(FormatStatusLine(g_torrent));
-    int percent = GetProgressPercent(g_torrent);
+    const libtorrent::torrent_status status = ReadStatus(g_torrent);
+    const StatusFields fields = StatusFieldsOf(status);
+    std::optional<std::string> stopped = WatchDownload(*g_session, g_torrent, status);
+    ShowStatus(FormatStatusText(fields));
+    const int percent = ProgressPercent(fields);
     ShowPercent(percent);
     // The percentage reaches 100 only when the engine reports all data present.
-    if (!g_completionShown && percent == 100 && IsComplete(state)) ShowCompletion();
+    if (!g_completionShown && percent == 100 && IsComplete(fields.state)) ShowCompletion();
     if (stopped) ShowStopped(*stopped);
   } catch (const std::exception& error) {
     // The engine no longer knows the download: this tick shows nothing.

@@ -94,7 +94,7 @@ std::optional<std::string> WatchUntil(libtorrent::session& session,
                                       const std::function<bool()>& done, int seconds = 60) {
   std::optional<std::string> stopped;
   for (int tick = 0; tick < seconds * 10 && !done(); ++tick) {
-    if (std::optional<std::string> reason = WatchDownload(session, torrent)) stopped = reason;
+    if (std::optional<std::string> reason = WatchDownload(session, torrent, ReadStatus(torrent))) stopped = reason;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return stopped;
