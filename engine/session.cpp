@@ -31,6 +31,10 @@ libtorrent::session_params SessionParams() {
   // Peers are reached over TCP, as the program always did; uTP crawls on a
   // fast link. Peers that come in over uTP are still taken.
   settings.set_bool(libtorrent::settings_pack::enable_outgoing_utp, false);
+  // Closing tells the trackers that the download stopped; one that takes the
+  // message and never answers holds the process (and the single-instance
+  // lock) only this long. A live tracker answers in milliseconds.
+  settings.set_int(libtorrent::settings_pack::stop_tracker_timeout, 1);
 
   libtorrent::session_params params(std::move(settings));
   params.disk_io_constructor = libtorrent::posix_disk_io_constructor;
