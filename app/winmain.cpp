@@ -65,7 +65,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   browseInfo.pszDisplayName = destination;
   browseInfo.lpszTitle = prompt.c_str();
   browseInfo.ulFlags = BIF_NEWDIALOGSTYLE;
-  if (!ChooseDestination(&browseInfo, facts.RequiredSize())) return 0;
+  if (!ChooseDestination(&browseInfo, facts.RequiredSize(), embeddedTorrent)) return 0;
 
   g_session = StartSession();
   if (!g_session) {

@@ -100,6 +100,7 @@ class Setup:
         self.env = dict(os.environ, QUILLOW_UI="terminal", XDG_DATA_HOME=self.data)
         self.server = None
         self.programs = []
+        self.holders = []
         # One instance per torrent name on the machine: cases running side by
         # side need names of their own.
         self.name = f"e2e {args.case} & more.bin"
@@ -145,6 +146,18 @@ class Setup:
         script = 'mount -t tmpfs -o "$1" tmpfs "$2" && shift 2 && exec "$@"'
         return self.start(["unshare", "-m", "sh", "-c", script, "sh", options, folder, self.exe], env)
 
+    def hold_mount(self, options, folder):
+        """A mount namespace with a tmpfs over `folder` that outlives the programs run in it."""
+        script = 'mount -t tmpfs -o "$1" tmpfs "$2" && echo mounted && exec sleep 600'
+        holder = subprocess.Popen(["unshare", "-m", "sh", "-c", script, "sh", options, folder],
+                                  stdout=subprocess.PIPE)
+        self.holders.append(holder)
+        check(holder.stdout.readline() == b"mounted\n", "the tmpfs was not mounted")
+        return holder.pid
+
+    def start_in_mount(self, holder):
+        return self.start(["nsenter", "-t", str(holder), "-m", self.exe])
+
     def resume_file(self):
         return os.path.join(self.data, "Quillow", self.name + ".resume")
 
@@ -155,6 +168,9 @@ class Setup:
     def cleanup(self):
         for program in self.programs:
             program.kill()
+        for holder in self.holders:
+            holder.kill()
+            holder.wait(10)
         self.stop_server()
 
 
@@ -291,6 +307,19 @@ def case_destination_not_writable(s):
     program.process.send_signal(signal.SIGINT)
     check(program.exit_code() == 0, "exit code of the run into a writable folder")
     check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+
+
+def case_resume_on_a_nearly_full_disk(s):
+    """What the folder already holds of the download needs no free space."""
+    s.make_program(size="4M")
+    s.start_server()
+    disk = s.hold_mount("size=5m", s.destination)
+    for run in ("first", "second"):
+        program = s.start_in_mount(disk)
+        download_to_completion(s, program)
+        program.process.send_signal(signal.SIGINT)
+        check(program.exit_code() == 0, f"exit code of the {run} run")
+        check("Insufficient disk space" not in program.text(), program.text())
 
 
 def case_folder_prompt_cancelled(s):
