@@ -50,10 +50,15 @@ class TerminalPrompt : public ::testing::Test {
     for (int i = 0; i < 50 && !answered; ++i)
       presenter.WaitForEvents(wake_, platform::Clock::now() + std::chrono::milliseconds(200));
     EXPECT_TRUE(answered);
+    printed = TakeOutput();
+    return folder;
+  }
+
+  // What the presenter has written so far.
+  std::string TakeOutput() {
     char buffer[4096];
     const ssize_t got = read(output_[0], buffer, sizeof buffer);
-    printed = got > 0 ? std::string(buffer, static_cast<size_t>(got)) : "";
-    return folder;
+    return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : "";
   }
 
   std::string printed;
@@ -82,4 +87,18 @@ TEST_F(TerminalPrompt, AnExistingFolderIsGivenAbsoluteAndAnythingElseAskedAgain)
 TEST_F(TerminalPrompt, AnEmptyLineOrTheEndOfInputCancels) {
   EXPECT_EQ(AskFolder("\n", false), std::nullopt);
   EXPECT_EQ(AskFolder("", true), std::nullopt);
+}
+
+// Text from the program's input (a torrent name in a title, a path in a box)
+// and the echo of what was typed reach the terminal escaped.
+TEST_F(TerminalPrompt, ControlBytesAreShownEscaped) {
+  AskFolder("\x1b[2J\n\n", false);
+  EXPECT_EQ(printed,
+            "Choose a folder\nFolder: \\x1b[2J\nNot an existing folder: \\x1b[2J\nFolder: \n");
+  {
+    platform::TerminalPresenter presenter;
+    presenter.OpenMessageBox({nullptr, "Torrent \x9b" "2J", "at /tmp/\x1b]0;x\x07\n", MB_OK},
+                             [](int) {});
+  }
+  EXPECT_EQ(TakeOutput(), "== Torrent \\x9b2J ==\nat /tmp/\\x1b]0;x\\x07\\x0a\n");
 }

@@ -322,6 +322,24 @@ def case_resume_on_a_nearly_full_disk(s):
         check("Insufficient disk space" not in program.text(), program.text())
 
 
+def case_hostile_name(s):
+    """Control bytes in the torrent's name reach the terminal escaped: title, File:, prompt."""
+    s.name = "e2e \x1b]0;owned\x07\x1b[2J\u009b31m\x7f\nDownload completed successfully!.bin"
+    shown = "e2e \\x1b]0;owned\\x07\\x1b[2J\\xc2\\x9b31m\\x7f\\x0aDownload completed successfully!.bin"
+    s.make_program()
+    program = s.start()
+    program.wait_for("Folder: ")
+    program.end_input()
+    check(program.exit_code() == 0, "exit code")
+    out = program.text()
+    for line in ("Quillow - " + shown, "File: " + shown,
+                 f"Please choose the destination directory for {shown}:"):
+        check(line + "\n" in out, f"{line!r} not in:\n{out}")
+    for raw in (b"\x1b", b"\x07", b"\x7f", b"\xc2\x9b"):
+        check(raw not in program.output, f"{raw!r} reached the terminal")
+    check("\nDownload completed successfully!" not in out, out)
+
+
 def case_folder_prompt_cancelled(s):
     s.make_program()
     program = s.start()
