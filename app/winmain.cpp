@@ -17,8 +17,11 @@
 
 namespace {
 
-// Another instance runs for this torrent: ask its window to the front.
+// Another instance runs for this torrent: ask its window to the front. Its
+// window may be out of reach (another user's, another terminal's), so this
+// copy says why it ends.
 void RaiseFirstInstance(const std::string& title) {
+  OutputDebugStringA((title + " is already running; this copy ends").c_str());
   if (HWND other = FindWindowA(MAIN_WINDOW_CLASS, title.c_str())) {
     ShowWindow(other, SW_SHOWNORMAL);
     SetForegroundWindow(other);

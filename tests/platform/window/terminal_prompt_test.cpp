@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -82,6 +83,27 @@ TEST_F(TerminalPrompt, AnExistingFolderIsGivenAbsoluteAndAnythingElseAskedAgain)
             "Choose a folder\nFolder: /no/such/folder\nNot an existing folder: /no/such/folder\n"
             "Folder: " +
                 relative.string() + "\n");
+}
+
+// The shell hands the folder on in a buffer of MAX_PATH (260) characters: a
+// longer path is refused and asked again, not taken and then lost.
+TEST_F(TerminalPrompt, AFolderPathLongerThanTheBufferIsAskedAgain) {
+  char pattern[] = "/tmp/quillow-prompt-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::filesystem::path longest = pattern;
+  while (longest.string().size() < MAX_PATH - 1) {
+    const size_t left = MAX_PATH - 1 - longest.string().size() - 1;
+    longest /= std::string(std::min<size_t>(left, 200), 'd');
+  }
+  std::filesystem::create_directories(longest / "e");
+  ASSERT_EQ(longest.string().size(), MAX_PATH - 1u);
+  EXPECT_EQ(AskFolder(longest.string() + "\n", false), longest.string());
+  EXPECT_EQ(AskFolder((longest / "e").string() + "\n\n", false), std::nullopt);
+  EXPECT_NE(printed.find("Too long, a folder path has at most 259 bytes: " + (longest / "e").string() +
+                         "\nFolder: \n"),
+            std::string::npos)
+      << printed;
+  std::filesystem::remove_all(pattern);
 }
 
 TEST_F(TerminalPrompt, AnEmptyLineOrTheEndOfInputCancels) {

@@ -167,7 +167,11 @@ class Setup:
 
     def cleanup(self):
         for program in self.programs:
-            program.kill()
+            if isinstance(program, subprocess.Popen):
+                program.kill()
+                program.wait(10)
+            else:
+                program.kill()
         for holder in self.holders:
             holder.kill()
             holder.wait(10)
@@ -204,6 +208,8 @@ def case_second_instance(s):
     second = s.start()
     check(second.exit_code(timeout=10) == 0, "the second instance's exit code")
     check("Folder:" not in second.text(), "the second instance asked for a folder:\n" + second.text())
+    check(second.text() == f"debug: Quillow - {s.name} is already running; this copy ends\n",
+          "the second instance did not say why it ends:\n" + second.text())
     first.wait_for("was asked to the front")
     first.end_input()
     check(first.exit_code() == 0, "the first instance's exit code")
@@ -231,6 +237,33 @@ def case_download_interrupt_resume(s):
     again.wait_for("Download completed successfully!")
     again.process.send_signal(signal.SIGINT)
     check(again.exit_code() == 0, "exit code of the resumed run")
+
+
+def case_output_closed(s):
+    """Output to a pipe whose reader went away (| head) ends neither the download nor the shutdown."""
+    s.make_program()
+    s.start_server()
+    program = subprocess.Popen([s.exe], env=s.env, cwd=s.root, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    s.programs.append(program)
+    seen = b""
+    while b"Folder: " not in seen:
+        chunk = program.stdout.read1(4096)
+        check(chunk, f"the output ended early: {seen!r}")
+        seen += chunk
+    program.stdout.close()  # as `| head` does once it has its lines
+    program.stdin.write(s.destination.encode() + b"\n")
+    program.stdin.flush()
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline and not os.path.exists(os.path.join(s.destination, s.name)):
+        time.sleep(0.1)
+    while time.monotonic() < deadline and s.payload_hash(s.destination) != s.payload_hash(s.www):
+        check(program.poll() is None, f"the program ended (status {program.returncode})")
+        time.sleep(0.1)
+    program.send_signal(signal.SIGINT)
+    check(program.wait(WAIT) == 0, f"exit status {program.returncode}")
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+    check(os.path.getsize(s.resume_file()) > 0, "no resume file")
 
 
 def case_killed_then_restarted(s):

@@ -137,6 +137,12 @@ void TerminalPresenter::OpenFolderPrompt(HWND, const std::string& title, FolderA
          }
          std::filesystem::path folder = std::filesystem::absolute(*line).lexically_normal();
          if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
+         // The shell hands a folder on in a buffer of MAX_PATH characters.
+         if (folder.string().size() >= MAX_PATH) {
+           Print("Too long, a folder path has at most " + std::to_string(MAX_PATH - 1) +
+                 " bytes: " + PrintableText(folder.string()) + "\n");
+           return false;
+         }
          answer(folder.string());
          return true;
        }});
