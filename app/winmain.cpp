@@ -28,6 +28,15 @@ void RaiseFirstInstance(const std::string& title) {
   }
 }
 
+// The torrent's name as the one-instance check knows it. The mutex name and
+// the window title are C strings: a NUL byte is written out instead of
+// ending them, so that names differing after one stay different programs.
+std::string InstanceName(const std::string& torrentName) {
+  std::string name;
+  for (char c : torrentName) name += c == '\0' ? std::string("\\x00") : std::string(1, c);
+  return name;
+}
+
 int RunMessageLoop() {
   MSG message = {};
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -43,9 +52,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   libtorrent::entry embeddedTorrent;
   TorrentFacts facts;
   if (!ReadEmbeddedPackage(embeddedTorrent, facts)) return 0;  // after the corrupt-package box
-  const std::string title = "Quillow - " + g_torrentName;
+  const std::string title = "Quillow - " + InstanceName(g_torrentName);
 
-  const std::string mutexName = "Global\\Quillow - " + g_torrentName;
+  const std::string mutexName = "Global\\Quillow - " + InstanceName(g_torrentName);
   CreateMutexA(nullptr, TRUE, mutexName.c_str());  // held until the process ends
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     RaiseFirstInstance(title);

@@ -146,6 +146,18 @@ class Setup:
         script = 'mount -t tmpfs -o "$1" tmpfs "$2" && shift 2 && exec "$@"'
         return self.start(["unshare", "-m", "sh", "-c", script, "sh", options, folder, self.exe], env)
 
+    def make_program_named(self, name, exe):
+        """A copy of the program carrying a torrent whose "name" is the bytes `name`."""
+        torrent = os.path.join(self.root, "named.torrent")
+        run([self.args.maketorrent, "--payload", os.path.join(self.www, "payload.bin"), "--output", torrent,
+             "--generate", "64K", "--piece-length", "16384"])
+        with open(torrent, "rb") as file:
+            data = file.read().replace(b"4:name11:payload.bin", b"4:name%d:%s" % (len(name), name))
+        with open(torrent, "wb") as file:
+            file.write(data)
+        run([self.args.stamp, "--torrent", torrent, "--output", exe, "--exe", self.args.quillow])
+        return exe
+
     def hold_mount(self, options, folder):
         """A mount namespace with a tmpfs over `folder` that outlives the programs run in it."""
         script = 'mount -t tmpfs -o "$1" tmpfs "$2" && echo mounted && exec sleep 600'
@@ -214,6 +226,23 @@ def case_second_instance(s):
     first.end_input()
     check(first.exit_code() == 0, "the first instance's exit code")
     check(not os.path.exists(s.resume_file()), "a resume file without a download")
+
+
+def case_names_apart_after_a_nul(s):
+    """Torrent names that differ only after a NUL byte are different programs; the same name is not."""
+    one = s.make_program_named(b"e2e nul\0one", os.path.join(s.root, "one"))
+    two = s.make_program_named(b"e2e nul\0two", os.path.join(s.root, "two"))
+    first = s.start([one])
+    first.wait_for("Folder: ")
+    check("Quillow - e2e nul\\x00one\n" in first.text(), first.text())
+    other = s.start([two])
+    other.wait_for("Folder: ")
+    again = s.start([one])
+    check(again.exit_code(timeout=10) == 0, "exit code of the second copy")
+    check("is already running" in again.text() and "Folder:" not in again.text(), again.text())
+    for program in (first, other):
+        program.end_input()
+        check(program.exit_code() == 0, "exit code")
 
 
 def case_download_interrupt_resume(s):
