@@ -1,6 +1,9 @@
 #include "destination.h"
 
 #include "app_state.h"
+#include "download.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -37,7 +40,8 @@ bool QueryFreeDiskSpace(LPCSTR folder, ULONGLONG* freeBytes) {
   return false;
 }
 
-bool ChooseDestination(BROWSEINFOA* browseInfo, ULONGLONG requiredBytes) {
+bool ChooseDestination(BROWSEINFOA* browseInfo, ULONGLONG requiredBytes,
+                       const libtorrent::entry& torrent) {
   for (;;) {
     PIDLIST_ABSOLUTE folder = SHBrowseForFolderA(browseInfo);
     if (!folder) return false;
@@ -46,6 +50,9 @@ bool ChooseDestination(BROWSEINFOA* browseInfo, ULONGLONG requiredBytes) {
 
     ULONGLONG freeBytes;
     if (!QueryFreeDiskSpace(browseInfo->pszDisplayName, &freeBytes)) continue;
-    if (requiredBytes <= freeBytes || AcceptDespiteSpace()) return true;
+    // What an earlier run left in the folder takes no more space.
+    ULONGLONG present = DownloadBytesInFolder(torrent, browseInfo->pszDisplayName);
+    ULONGLONG missing = requiredBytes - std::min(requiredBytes, present);
+    if (missing <= freeBytes || AcceptDespiteSpace()) return true;
   }
 }

@@ -18,12 +18,24 @@
 
 namespace {
 
-// Another instance runs for this torrent: ask its window to the front.
+// Another instance runs for this torrent: ask its window to the front. Its
+// window may be out of reach (another user's, another terminal's), so this
+// copy says why it ends.
 void RaiseFirstInstance(const std::string& title) {
+  OutputDebugStringA((title + " is already running; this copy ends").c_str());
   if (HWND other = FindWindowA(MAIN_WINDOW_CLASS, title.c_str())) {
     ShowWindow(other, SW_SHOWNORMAL);
     SetForegroundWindow(other);
   }
+}
+
+// The torrent's name as the one-instance check knows it. The mutex name and
+// the window title are C strings: a NUL byte is written out instead of
+// ending them, so that names differing after one stay different programs.
+std::string InstanceName(const std::string& torrentName) {
+  std::string name;
+  for (char c : torrentName) name += c == '\0' ? std::string("\\x00") : std::string(1, c);
+  return name;
 }
 
 int RunMessageLoop() {
@@ -43,9 +55,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   libtorrent::entry embeddedTorrent;
   TorrentFacts facts;
   if (!ReadEmbeddedPackage(embeddedTorrent, facts)) return 0;  // after the corrupt-package box
-  const std::string title = "Quillow - " + g_torrentName;
+  const std::string title = "Quillow - " + InstanceName(g_torrentName);
 
-  const std::string mutexName = "Global\\Quillow - " + g_torrentName;
+  const std::string mutexName = "Global\\Quillow - " + InstanceName(g_torrentName);
   CreateMutexA(nullptr, TRUE, mutexName.c_str());  // held until the process ends
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     RaiseFirstInstance(title);
@@ -68,7 +80,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   browseInfo.pszDisplayName = destination;
   browseInfo.lpszTitle = prompt.c_str();
   browseInfo.ulFlags = BIF_NEWDIALOGSTYLE;
-  if (!ChooseDestination(&browseInfo, facts.RequiredSize())) return 0;
+  if (!ChooseDestination(&browseInfo, facts.RequiredSize(), embeddedTorrent)) return 0;
 
   g_session = StartSession();
   if (!g_session) {

@@ -4,6 +4,7 @@
 #include <libtorrent/entry.hpp>
 #include <libtorrent/fwd.hpp>
 
+#include <cstdint>
 #include <string>
 
 // Adds the torrent (the whole decoded package) into `destination`, with the
@@ -15,3 +16,8 @@ bool AddDownload(libtorrent::session& session, const libtorrent::entry& metadata
 // At shutdown, before the session is deleted: pauses the download and writes
 // its resume data under g_torrentName. Errors are reported, never thrown.
 void SaveResumeData(libtorrent::torrent_handle torrent);
+
+// The bytes of the download's files already on disk in `folder`: each
+// file's allocated bytes, at most its length. The download needs that much
+// less free space there.
+std::uint64_t DownloadBytesInFolder(const libtorrent::entry& metadata, const std::string& folder);

@@ -69,6 +69,22 @@ class Parser {
   }
   [[noreturn]] void Fail(const std::string& message) const { throw CompileError(Peek().where, message); }
 
+  // Each level of nesting (popups, version blocks, parentheses and signs)
+  // is a call: a script may not nest deeper than this and exhaust the stack.
+  static constexpr int kDeepestNesting = 64;
+  class Nested {
+   public:
+    explicit Nested(Parser& parser) : parser_(parser) {
+      if (parser_.depth_ == kDeepestNesting)
+        parser_.Fail("nested more than " + std::to_string(kDeepestNesting) + " levels deep");
+      ++parser_.depth_;
+    }
+    ~Nested() { --parser_.depth_; }
+
+   private:
+    Parser& parser_;
+  };
+
   bool IsKeyword(const char* keyword, size_t ahead = 0) const {
     return Peek(ahead).kind == TokenKind::Identifier && strcasecmp(Peek(ahead).text.c_str(), keyword) == 0;
   }
@@ -116,6 +132,7 @@ class Parser {
     return value;
   }
   uint32_t Operand() {
+    Nested nested(*this);
     if (Peek().kind == TokenKind::Number) return Next().number;
     if (Accept("-")) return 0u - Operand();
     if (Accept("~")) return ~Operand();
@@ -186,6 +203,7 @@ class Parser {
     Add(where, Standard(RT_MENU), std::move(name), MenuTemplate(MenuItems()));
   }
   std::vector<MenuItem> MenuItems() {
+    Nested nested(*this);
     std::vector<MenuItem> items;
     while (!AcceptEnd()) {
       MenuItem item;
@@ -345,6 +363,7 @@ class Parser {
     Add(where, Standard(RT_VERSION), std::move(name), VersionInfo(fixed, VersionNodes()));
   }
   std::vector<VersionNode> VersionNodes() {
+    Nested nested(*this);
     std::vector<VersionNode> nodes;
     while (!AcceptEnd()) {
       VersionNode node;
@@ -384,6 +403,7 @@ class Parser {
   const std::vector<Token>& tokens_;
   const std::vector<std::filesystem::path>& searchDirectories_;
   size_t pos_ = 0;
+  int depth_ = 0;
   uint16_t nextIconId_ = 1;
   CompiledScript result_;
 };

@@ -11,6 +11,9 @@
 #include <iterator>
 #include <optional>
 
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/torrent_info.hpp>
+
 #include "archive.h"
 #include "package.h"
 
@@ -25,7 +28,8 @@ constexpr const char* kHelp =
     "\n"
     "  --torrent FILE  the .torrent to embed; it must be one the program accepts:\n"
     "                  a bencoded dictionary with an \"info\" dictionary holding\n"
-    "                  \"name\" and \"pieces\" (strings) and \"piece length\" (integer)\n"
+    "                  \"name\" and \"pieces\" (strings) and \"piece length\" (integer),\n"
+    "                  that the engine can add (a name, lengths and pieces that fit)\n"
     "  --output FILE   the program to write (mode 0755); written whole or not at all\n"
     "  --exe FILE      the program to copy (default: quillow beside this tool)\n";
 
@@ -63,11 +67,23 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::stre
   return bytes;
 }
 
-// The program's own check of its package: decodes, and has what it needs.
-bool AcceptedTorrent(const std::string& bytes) {
+// Why the program would refuse the torrent: its own check of the package
+// when it starts, then the engine's when the download is added (no name, a
+// name of "." or "..", a piece length or a number of pieces that does not
+// fit the length, ...). Nothing when it would take it.
+std::optional<std::string> Refusal(const std::string& bytes) {
   libtorrent::entry torrent;
   TorrentFacts facts;
-  return DecodeTorrent(bytes.data(), bytes.size(), torrent) && ReadTorrentFacts(torrent, facts);
+  if (!DecodeTorrent(bytes.data(), bytes.size(), torrent) || !ReadTorrentFacts(torrent, facts)) {
+    return "the program would report this torrent as corrupt (it must be a bencoded dictionary "
+           "with an \"info\" dictionary holding \"name\", \"piece length\" and \"pieces\")";
+  }
+  std::vector<char> metadata;  // the engine is handed the package as the program decoded it
+  libtorrent::bencode(std::back_inserter(metadata), torrent);
+  libtorrent::error_code error;
+  libtorrent::torrent_info info(metadata, error, libtorrent::from_span);
+  if (error) return "the program could not add this torrent: " + error.message();
+  return std::nullopt;
 }
 
 // The archive with `torrent` as BINARY 107, in place of the one it had.
@@ -131,10 +147,8 @@ int main(int argc, char** argv) {
   }
   std::optional<std::string> torrent = ReadFile(options->torrent);
   if (!torrent) return Fail(options->torrent.string() + ": cannot read: " + std::strerror(errno));
-  if (!AcceptedTorrent(*torrent))
-    return Fail(options->torrent.string() +
-                ": the program would report this torrent as corrupt (it must be a bencoded dictionary "
-                "with an \"info\" dictionary holding \"name\", \"piece length\" and \"pieces\")");
+  if (std::optional<std::string> refusal = Refusal(*torrent))
+    return Fail(options->torrent.string() + ": " + *refusal);
   std::optional<resources::FileArchive> archive = resources::ReadFileArchive(options->exe);
   if (!archive) return Fail(options->exe.string() + ": not a Quillow program carrying a resource archive");
   std::optional<std::string> program = ReadFile(options->exe, std::streamsize(archive->programSize));

@@ -1,11 +1,17 @@
 // The layer's process entry: a Win32 program starts at WinMain.
 #include <windows.h>
 
+#include <signal.h>
+
 #include <string>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
 int main(int argc, char** argv) {
+  // A Win32 process writing to a pipe whose reader went away gets an error
+  // back; it is not ended. (Output through `| head` must not cut a download
+  // short of its resume data.)
+  signal(SIGPIPE, SIG_IGN);
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

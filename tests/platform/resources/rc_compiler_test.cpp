@@ -246,6 +246,38 @@ TEST_F(RcCompiler, FaultyScriptFailsWithFileAndLine) {
   }
 }
 
+// Nesting is bounded: a script nested a hundred thousand levels deep is an
+// error, not a stack overflow; deep but sane nesting compiles.
+TEST_F(RcCompiler, NestingBeyondASaneDepthIsAnError) {
+  const auto repeat = [](const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+  };
+  const auto menu = [&](int levels) {
+    return "1 MENU\nBEGIN\n" + repeat("POPUP \"x\"\nBEGIN\n", levels - 1) + "MENUITEM \"x\", 1\n" +
+           repeat("END\n", levels);
+  };
+  const auto id = [&](const std::string& open, const std::string& close, int levels) {
+    return "1 MENU\nBEGIN\nMENUITEM \"x\", " + repeat(open, levels) + "1" + repeat(close, levels) +
+           "\nEND\n";
+  };
+  const auto version = [&](int levels) {
+    return "1 VERSIONINFO\nBEGIN\n" + repeat("BLOCK \"x\"\nBEGIN\n", levels - 1) +
+           "VALUE \"x\", \"y\"\n" + repeat("END\n", levels);
+  };
+  const int kDeep = 100000;
+  for (const std::string& script : {menu(kDeep), id("(", ")", kDeep), id("-", "", kDeep),
+                                    id("~", "", kDeep), version(kDeep)}) {
+    SCOPED_TRACE(script.substr(0, 40));
+    CommandResult result = Run(script);
+    EXPECT_NE(result.status, 0);
+    EXPECT_THAT(result.output, HasSubstr("t.rc:"));
+    EXPECT_THAT(result.output, HasSubstr("nested more than 64 levels deep"));
+  }
+  for (const std::string& script : {menu(60), version(60), id("(", ")", 60)}) Compile(script);
+}
+
 TEST_F(RcCompiler, ErrorInAnIncludedScriptNamesThatFile) {
   scratch_.Write("part.rc", "1 MENU\nBEGIN\n  MENUITEM \"x\" 2\nEND\n");
   CommandResult result = Run("#include \"part.rc\"\n");

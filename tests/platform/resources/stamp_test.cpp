@@ -60,7 +60,7 @@ TEST_F(Stamp, CopyCarriesTheTorrentAndKeepsEverythingElse) {
 
   // A stamped copy can be stamped again: the torrent is replaced, not added.
   std::filesystem::copy_file(output_, scratch_.path() / "first");
-  const std::string other = "d4:infod4:name0:12:piece lengthi1e6:pieces0:ee";
+  const std::string other = "d4:infod6:lengthi9e4:name5:other12:piece lengthi16e6:pieces20:" + kPieces + "ee";
   ASSERT_EQ(StampWith(other, scratch_.path() / "first").status, 0);
   EXPECT_EQ(RunCommand(Quoted(output_), scratch_).output, other);
   EXPECT_EQ(resources::ReadFileArchive(output_)->entries.size(), original->entries.size());
@@ -91,6 +91,41 @@ TEST_F(Stamp, RefusesATorrentTheProgramWouldReportCorrupt) {
     CommandResult result = StampWith(c.torrent);
     EXPECT_NE(result.status, 0);
     EXPECT_THAT(result.output, HasSubstr("corrupt"));
+    EXPECT_THAT(Leftovers(), testing::IsEmpty());
+  }
+}
+
+// What the program would take at its start but the engine refuses when the
+// download is added ("Could not add Torrent.") is refused here already.
+TEST_F(Stamp, RefusesATorrentTheEngineWouldNotAdd) {
+  const auto torrent = [](const std::string& name, const std::string& pieceLength,
+                          const std::string& pieces, const std::string& length = "5") {
+    return "d4:infod6:lengthi" + length + "e4:name" + std::to_string(name.size()) + ":" + name +
+           "12:piece lengthi" + pieceLength + "e6:pieces" + std::to_string(pieces.size()) + ":" +
+           pieces + "ee";
+  };
+  const struct {
+    const char* what;
+    std::string torrent, reason;
+  } cases[] = {
+      {"no name", torrent("", "16384", kPieces), "missing name"},
+      {"a name of .", torrent(".", "16384", kPieces), "missing name"},
+      {"a name of ..", torrent("..", "16384", kPieces), "missing name"},
+      {"piece length 0", torrent("x", "0", kPieces), "piece length"},
+      {"a negative piece length", torrent("x", "-16384", kPieces), "piece length"},
+      {"a piece too many", torrent("x", "16384", kPieces + kPieces), "number of piece hashes"},
+      {"a piece and a half", torrent("x", "16384", kPieces + "half"), "number of piece hashes"},
+      {"no pieces for the length", torrent("x", "16384", ""), "number of piece hashes"},
+      {"nothing to download", torrent("x", "16384", "", "0"), "invalid length"},
+  };
+  ASSERT_EQ(StampWith(torrent("x", "16384", kPieces)).status, 0) << "the pattern is a good one";
+  std::filesystem::remove(output_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandResult result = StampWith(c.torrent);
+    EXPECT_NE(result.status, 0);
+    EXPECT_THAT(result.output, HasSubstr("the program could not add this torrent: "));
+    EXPECT_THAT(result.output, HasSubstr(c.reason));
     EXPECT_THAT(Leftovers(), testing::IsEmpty());
   }
 }

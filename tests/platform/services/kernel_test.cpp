@@ -189,9 +189,11 @@ TEST(DebugOutput, IsOneMarkedLineOnStandardError) {
   testing::internal::CaptureStderr();
   OutputDebugStringA("Webform error: tried to Set, but haven't Ready()ed");
   OutputDebugStringA("ends in a newline\n");
+  OutputDebugStringA("a name with\na line break and \x1b]0;a title\x07");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "debug: Webform error: tried to Set, but haven't Ready()ed\n"
-            "debug: ends in a newline\n");
+            "debug: ends in a newline\n"
+            "debug: a name with\\x0aa line break and \\x1b]0;a title\\x07\n");
 }
 
 TEST(Interlocked, ReturnsTheNewCount) {

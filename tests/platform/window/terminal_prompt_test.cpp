@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -50,10 +51,15 @@ class TerminalPrompt : public ::testing::Test {
     for (int i = 0; i < 50 && !answered; ++i)
       presenter.WaitForEvents(wake_, platform::Clock::now() + std::chrono::milliseconds(200));
     EXPECT_TRUE(answered);
+    printed = TakeOutput();
+    return folder;
+  }
+
+  // What the presenter has written so far.
+  std::string TakeOutput() {
     char buffer[4096];
     const ssize_t got = read(output_[0], buffer, sizeof buffer);
-    printed = got > 0 ? std::string(buffer, static_cast<size_t>(got)) : "";
-    return folder;
+    return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : "";
   }
 
   std::string printed;
@@ -79,7 +85,42 @@ TEST_F(TerminalPrompt, AnExistingFolderIsGivenAbsoluteAndAnythingElseAskedAgain)
                 relative.string() + "\n");
 }
 
+// The shell hands the folder on in a buffer of MAX_PATH (260) characters: a
+// longer path is refused and asked again, not taken and then lost.
+TEST_F(TerminalPrompt, AFolderPathLongerThanTheBufferIsAskedAgain) {
+  char pattern[] = "/tmp/quillow-prompt-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::filesystem::path longest = pattern;
+  while (longest.string().size() < MAX_PATH - 1) {
+    const size_t left = MAX_PATH - 1 - longest.string().size() - 1;
+    longest /= std::string(std::min<size_t>(left, 200), 'd');
+  }
+  std::filesystem::create_directories(longest / "e");
+  ASSERT_EQ(longest.string().size(), MAX_PATH - 1u);
+  EXPECT_EQ(AskFolder(longest.string() + "\n", false), longest.string());
+  EXPECT_EQ(AskFolder((longest / "e").string() + "\n\n", false), std::nullopt);
+  EXPECT_NE(printed.find("Too long, a folder path has at most 259 bytes: " + (longest / "e").string() +
+                         "\nFolder: \n"),
+            std::string::npos)
+      << printed;
+  std::filesystem::remove_all(pattern);
+}
+
 TEST_F(TerminalPrompt, AnEmptyLineOrTheEndOfInputCancels) {
   EXPECT_EQ(AskFolder("\n", false), std::nullopt);
   EXPECT_EQ(AskFolder("", true), std::nullopt);
+}
+
+// Text from the program's input (a torrent name in a title, a path in a box)
+// and the echo of what was typed reach the terminal escaped.
+TEST_F(TerminalPrompt, ControlBytesAreShownEscaped) {
+  AskFolder("\x1b[2J\n\n", false);
+  EXPECT_EQ(printed,
+            "Choose a folder\nFolder: \\x1b[2J\nNot an existing folder: \\x1b[2J\nFolder: \n");
+  {
+    platform::TerminalPresenter presenter;
+    presenter.OpenMessageBox({nullptr, "Torrent \x9b" "2J", "at /tmp/\x1b]0;x\x07\n", MB_OK},
+                             [](int) {});
+  }
+  EXPECT_EQ(TakeOutput(), "== Torrent \\x9b2J ==\nat /tmp/\\x1b]0;x\\x07\\x0a\n");
 }

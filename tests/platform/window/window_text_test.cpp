@@ -1,4 +1,5 @@
 // The compact text form that presenters without pixels draw.
+#include "present/printable_text.h"
 #include "present/window_text.h"
 
 #include "window_fixture.h"
@@ -52,4 +53,19 @@ TEST_F(WindowTest, ControlsSharingATopEdgeShareALine) {
   CreateChild(window, "static", "after", WS_VISIBLE, 0, {210, 40, 250, 55});
   EXPECT_EQ(platform::WindowLines(window),
             (std::vector<std::string>{"Title", "Name: value", "a", "b", "after"}));
+}
+
+TEST(PrintableText, ControlsAndBytesThatAreNoUtf8AreEscaped) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"Demo Payload 1.0.iso", "Demo Payload 1.0.iso"},
+      {"C:\\x41 \xc3\xa4\xe5\x90\x8d\xf0\x9f\x98\x80", "C:\\x41 \xc3\xa4\xe5\x90\x8d\xf0\x9f\x98\x80"},
+      {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+      {std::string("a\0b\tc\r\nd\x7f", 9), "a\\x00b\\x09c\\x0d\\x0ad\\x7f"},
+      {"\xc2\x9b" "31m \xc2\x85 \xc2\xa0", "\\xc2\\x9b31m \\xc2\\x85 \xc2\xa0"},  // C1 CSI, NEL; NBSP stays
+      {"\x9b" "31m \xff \xe4", "\\x9b31m \\xff \\xe4"},                           // lone bytes
+      {"\xc0\xaf \xed\xa0\x80 \xe5\x90", "\\xc0\\xaf \\xed\\xa0\\x80 \\xe5\\x90"},  // overlong, surrogate, cut
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::PrintableText(c.text), c.shown) << c.text;
 }

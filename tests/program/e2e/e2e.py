@@ -122,6 +122,7 @@ class Setup:
                         QUILLOW_SYSTEM_DIR=args.system)
         self.server = None
         self.programs = []
+        self.holders = []
         # One instance per torrent name on the machine: cases running side by
         # side need names of their own.
         self.name = f"e2e {args.case} & more.bin"
@@ -158,6 +159,30 @@ class Setup:
         script = 'mount -t tmpfs -o "$1" tmpfs "$2" && shift 2 && exec "$@"'
         return self.start(["unshare", "-m", "sh", "-c", script, "sh", options, folder, self.exe], env)
 
+    def make_program_named(self, name, exe):
+        """A copy of the program carrying a torrent whose "name" is the bytes `name`."""
+        torrent = os.path.join(self.root, "named.torrent")
+        run([self.args.maketorrent, "--payload", os.path.join(self.www, "payload.bin"), "--output", torrent,
+             "--generate", "64K", "--piece-length", "16384"])
+        with open(torrent, "rb") as file:
+            data = file.read().replace(b"4:name11:payload.bin", b"4:name%d:%s" % (len(name), name))
+        with open(torrent, "wb") as file:
+            file.write(data)
+        run([self.args.stamp, "--torrent", torrent, "--output", exe, "--exe", self.args.quillow])
+        return exe
+
+    def hold_mount(self, options, folder):
+        """A mount namespace with a tmpfs over `folder` that outlives the programs run in it."""
+        script = 'mount -t tmpfs -o "$1" tmpfs "$2" && echo mounted && exec sleep 600'
+        holder = subprocess.Popen(["unshare", "-m", "sh", "-c", script, "sh", options, folder],
+                                  stdout=subprocess.PIPE)
+        self.holders.append(holder)
+        check(holder.stdout.readline() == b"mounted\n", "the tmpfs was not mounted")
+        return holder.pid
+
+    def start_in_mount(self, holder):
+        return self.start(["nsenter", "-t", str(holder), "-m", self.exe])
+
     def resume_file(self):
         return os.path.join(self.data, "Quillow", self.name + ".resume")
 
@@ -167,7 +192,14 @@ class Setup:
 
     def cleanup(self):
         for program in self.programs:
-            program.kill()
+            if isinstance(program, subprocess.Popen):
+                program.kill()
+                program.wait(10)
+            else:
+                program.kill()
+        for holder in self.holders:
+            holder.kill()
+            holder.wait(10)
         self.stop_server()
 
 
@@ -201,10 +233,29 @@ def case_second_instance(s):
     second = s.start()
     check(second.exit_code(timeout=10) == 0, "the second instance's exit code")
     check("Folder:" not in second.text(), "the second instance asked for a folder:\n" + second.text())
+    check(second.text() == f"debug: Quillow - {s.name} is already running; this copy ends\n",
+          "the second instance did not say why it ends:\n" + second.text())
     first.wait_for("was asked to the front")
     first.end_input()
     check(first.exit_code() == 0, "the first instance's exit code")
     check(not os.path.exists(s.resume_file()), "a resume file without a download")
+
+
+def case_names_apart_after_a_nul(s):
+    """Torrent names that differ only after a NUL byte are different programs; the same name is not."""
+    one = s.make_program_named(b"e2e nul\0one", os.path.join(s.root, "one"))
+    two = s.make_program_named(b"e2e nul\0two", os.path.join(s.root, "two"))
+    first = s.start([one])
+    first.wait_for("Folder: ")
+    check("Quillow - e2e nul\\x00one\n" in first.text(), first.text())
+    other = s.start([two])
+    other.wait_for("Folder: ")
+    again = s.start([one])
+    check(again.exit_code(timeout=10) == 0, "exit code of the second copy")
+    check("is already running" in again.text() and "Folder:" not in again.text(), again.text())
+    for program in (first, other):
+        program.end_input()
+        check(program.exit_code() == 0, "exit code")
 
 
 def case_download_interrupt_resume(s):
@@ -228,6 +279,33 @@ def case_download_interrupt_resume(s):
     again.wait_for("Download completed successfully!")
     again.process.send_signal(signal.SIGINT)
     check(again.exit_code() == 0, "exit code of the resumed run")
+
+
+def case_output_closed(s):
+    """Output to a pipe whose reader went away (| head) ends neither the download nor the shutdown."""
+    s.make_program()
+    s.start_server()
+    program = subprocess.Popen([s.exe], env=s.env, cwd=s.root, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    s.programs.append(program)
+    seen = b""
+    while b"Folder: " not in seen:
+        chunk = program.stdout.read1(4096)
+        check(chunk, f"the output ended early: {seen!r}")
+        seen += chunk
+    program.stdout.close()  # as `| head` does once it has its lines
+    program.stdin.write(s.destination.encode() + b"\n")
+    program.stdin.flush()
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline and not os.path.exists(os.path.join(s.destination, s.name)):
+        time.sleep(0.1)
+    while time.monotonic() < deadline and s.payload_hash(s.destination) != s.payload_hash(s.www):
+        check(program.poll() is None, f"the program ended (status {program.returncode})")
+        time.sleep(0.1)
+    program.send_signal(signal.SIGINT)
+    check(program.wait(WAIT) == 0, f"exit status {program.returncode}")
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+    check(os.path.getsize(s.resume_file()) > 0, "no resume file")
 
 
 def case_killed_then_restarted(s):
@@ -304,6 +382,37 @@ def case_destination_not_writable(s):
     program.process.send_signal(signal.SIGINT)
     check(program.exit_code() == 0, "exit code of the run into a writable folder")
     check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+
+
+def case_resume_on_a_nearly_full_disk(s):
+    """What the folder already holds of the download needs no free space."""
+    s.make_program(size="4M")
+    s.start_server()
+    disk = s.hold_mount("size=5m", s.destination)
+    for run in ("first", "second"):
+        program = s.start_in_mount(disk)
+        download_to_completion(s, program)
+        program.process.send_signal(signal.SIGINT)
+        check(program.exit_code() == 0, f"exit code of the {run} run")
+        check("Insufficient disk space" not in program.text(), program.text())
+
+
+def case_hostile_name(s):
+    """Control bytes in the torrent's name reach the terminal escaped: title, File:, prompt."""
+    s.name = "e2e \x1b]0;owned\x07\x1b[2J\u009b31m\x7f\nDownload completed successfully!.bin"
+    shown = "e2e \\x1b]0;owned\\x07\\x1b[2J\\xc2\\x9b31m\\x7f\\x0aDownload completed successfully!.bin"
+    s.make_program()
+    program = s.start()
+    program.wait_for("Folder: ")
+    program.end_input()
+    check(program.exit_code() == 0, "exit code")
+    out = program.text()
+    for line in ("Quillow - " + shown, "File: " + shown,
+                 f"Please choose the destination directory for {shown}:"):
+        check(line + "\n" in out, f"{line!r} not in:\n{out}")
+    for raw in (b"\x1b", b"\x07", b"\x7f", b"\xc2\x9b"):
+        check(raw not in program.output, f"{raw!r} reached the terminal")
+    check("\nDownload completed successfully!" not in out, out)
 
 
 def case_folder_prompt_cancelled(s):

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "present/printable_text.h"
 #include "present/window_text.h"
 #include "window/modal.h"
 #include "window/user_input.h"
@@ -96,13 +97,14 @@ void TerminalPresenter::PaintWindow(HWND window) {
 }
 
 void TerminalPresenter::RaiseWindow(HWND window) {
-  PrintMessage("\"" + FindWindowData(window)->text + "\" was asked to the front\n");
+  PrintMessage("\"" + PrintableText(FindWindowData(window)->text) + "\" was asked to the front\n");
 }
 
 RECT TerminalPresenter::WorkArea() { return RECT{0, 0, 1024, 768}; }
 
 void TerminalPresenter::OpenMessageBox(const MessageBoxPrompt& box, MessageBoxAnswer answer) {
-  const std::string shown = "== " + box.caption + " ==\n" + box.text + "\n";
+  const std::string shown =
+      "== " + PrintableText(box.caption) + " ==\n" + PrintableText(box.text) + "\n";
   if ((box.type & MB_TYPEMASK) != MB_YESNO) {
     PrintMessage(shown);
     answer(IDOK);
@@ -123,18 +125,24 @@ void TerminalPresenter::OpenMessageBox(const MessageBoxPrompt& box, MessageBoxAn
 }
 
 void TerminalPresenter::OpenFolderPrompt(HWND, const std::string& title, FolderAnswer answer) {
-  Ask({title + "\nFolder: ", "Folder: ", [this, answer](std::optional<std::string> line) {
+  Ask({PrintableText(title) + "\nFolder: ", "Folder: ", [this, answer](std::optional<std::string> line) {
          if (!line || line->empty()) {
            answer(std::nullopt);
            return true;
          }
          std::error_code error;
          if (!std::filesystem::is_directory(*line, error)) {
-           Print("Not an existing folder: " + *line + "\n");
+           Print("Not an existing folder: " + PrintableText(*line) + "\n");
            return false;
          }
          std::filesystem::path folder = std::filesystem::absolute(*line).lexically_normal();
          if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
+         // The shell hands a folder on in a buffer of MAX_PATH characters.
+         if (folder.string().size() >= MAX_PATH) {
+           Print("Too long, a folder path has at most " + std::to_string(MAX_PATH - 1) +
+                 " bytes: " + PrintableText(folder.string()) + "\n");
+           return false;
+         }
          answer(folder.string());
          return true;
        }});
@@ -179,7 +187,7 @@ void TerminalPresenter::DrawInPlace() {
   std::string block;
   for (HWND window : VisibleWindows()) {
     for (const std::string& line : WindowLines(window)) {
-      block += FitToTerminal(line) + "\n";
+      block += FitToTerminal(PrintableText(line)) + "\n";
       ++blockLines_;
     }
   }
@@ -194,7 +202,7 @@ void TerminalPresenter::DrawChangedLines() {
     const std::vector<std::string> lines = WindowLines(window);
     std::vector<std::string>& before = printed_[window];
     for (size_t i = 0; i < lines.size(); ++i)
-      if (i >= before.size() || before[i] != lines[i]) changed += lines[i] + "\n";
+      if (i >= before.size() || before[i] != lines[i]) changed += PrintableText(lines[i]) + "\n";
     before = lines;
   }
   WriteAll(changed);
@@ -254,7 +262,7 @@ void TerminalPresenter::TakeLines() {
     std::string line = input_.substr(0, end);
     input_.erase(0, end + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!isatty(kInput)) Print(line + "\n");  // a terminal has echoed it already
+    if (!isatty(kInput)) Print(PrintableText(line) + "\n");  // a terminal has echoed it already
     const auto take = prompts_.back().take;
     if (take(line))
       prompts_.pop_back();
