@@ -2,7 +2,6 @@
 # of it: the program and quillow-stamp, the layer's system directory with its
 # modules, the desktop entry and icons, man pages, the README and the licence.
 # Binaries are installed stripped: debugging information stays in the build.
-include(${CMAKE_CURRENT_LIST_DIR}/install_stripped.cmake)  # for the install script
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/install_stripped.cmake\")")
 
 # quillow_install_binary(<target> <destination>)

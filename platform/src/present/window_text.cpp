@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "window/window_manager.h"
@@ -30,11 +31,15 @@ std::string WithoutMnemonics(const std::string& text) {
   return shown;
 }
 
-std::string ProgressLine(const Window& bar) {
+// The bar's width does not change with the number of digits: room is left
+// for "100%".
+std::string ProgressLine(const Window& bar, size_t columns) {
+  const int room = static_cast<int>(columns) - static_cast<int>(std::string_view("[] 100%").size());
+  const int width = columns > 0 ? std::clamp(room, 0, kBarWidth) : kBarWidth;
   const int span = std::max(bar.rangeMax - bar.rangeMin, 1);
   const int percent = (bar.position - bar.rangeMin) * 100 / span;
-  const int filled = (bar.position - bar.rangeMin) * kBarWidth / span;
-  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
+  const int filled = (bar.position - bar.rangeMin) * width / span;
+  std::string line = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] ";
   return line + std::to_string(percent) + "%";
 }
 
@@ -48,8 +53,8 @@ std::vector<std::string> TextLines(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> ControlLines(const Window& control) {
-  if (IsClass(control, PROGRESS_CLASSA)) return {ProgressLine(control)};
+std::vector<std::string> ControlLines(const Window& control, size_t columns) {
+  if (IsClass(control, PROGRESS_CLASSA)) return {ProgressLine(control, columns)};
   if (IsClass(control, "edit")) return TextLines(control.text);
   if (control.text.empty()) return {};
   if (IsClass(control, "static"))
@@ -64,7 +69,7 @@ std::vector<std::string> ControlLines(const Window& control) {
 
 }  // namespace
 
-std::vector<std::string> WindowLines(HWND handle) {
+std::vector<std::string> WindowLines(HWND handle, size_t columns) {
   const Window* window = FindWindowData(handle);
   if (window == nullptr) return {};
   std::vector<std::string> lines{window->text};
@@ -79,7 +84,7 @@ std::vector<std::string> WindowLines(HWND handle) {
     // Single-line controls of a row share one line; a multi-line one breaks it.
     std::string joined;
     for (const Window* control : controls) {
-      std::vector<std::string> own = ControlLines(*control);
+      std::vector<std::string> own = ControlLines(*control, columns);
       if (own.size() == 1) {
         joined += (joined.empty() ? "" : " ") + own.front();
         continue;

@@ -1,5 +1,6 @@
-// The terminal presenter's folder prompt, with standard input and output of
-// the test process put on pipes.
+// The terminal presenter's folder prompt, with standard input, output and
+// error of the test process put on pipes: with no terminal, the questions go
+// to standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
@@ -21,15 +22,18 @@ class TerminalPrompt : public ::testing::Test {
     ASSERT_EQ(pipe2(output_, O_CLOEXEC | O_NONBLOCK), 0);
     savedInput_ = dup(STDIN_FILENO);
     savedOutput_ = dup(STDOUT_FILENO);
+    savedError_ = dup(STDERR_FILENO);
     dup2(input_[0], STDIN_FILENO);
     dup2(output_[1], STDOUT_FILENO);
+    dup2(output_[1], STDERR_FILENO);
     wake_ = eventfd(0, EFD_CLOEXEC);
   }
 
   void TearDown() override {
     dup2(savedInput_, STDIN_FILENO);
     dup2(savedOutput_, STDOUT_FILENO);
-    for (int fd : {input_[0], input_[1], output_[0], output_[1], savedInput_, savedOutput_, wake_})
+    dup2(savedError_, STDERR_FILENO);
+    for (int fd : {input_[0], input_[1], output_[0], output_[1], savedInput_, savedOutput_, savedError_, wake_})
       if (fd >= 0) close(fd);
   }
 
@@ -69,6 +73,7 @@ class TerminalPrompt : public ::testing::Test {
   int output_[2] = {-1, -1};
   int savedInput_ = -1;
   int savedOutput_ = -1;
+  int savedError_ = -1;
   int wake_ = -1;
 };
 
@@ -106,9 +111,26 @@ TEST_F(TerminalPrompt, AFolderPathLongerThanTheBufferIsAskedAgain) {
   std::filesystem::remove_all(pattern);
 }
 
-TEST_F(TerminalPrompt, AnEmptyLineOrTheEndOfInputCancels) {
+TEST_F(TerminalPrompt, AnEmptyLineOrTheEndOfInputCancelsAndSaysSo) {
   EXPECT_EQ(AskFolder("\n", false), std::nullopt);
+  EXPECT_EQ(printed, "Choose a folder\nFolder: \nCancelled\n");
   EXPECT_EQ(AskFolder("", true), std::nullopt);
+  EXPECT_EQ(printed, "Choose a folder\nFolder: \nCancelled\n");
+}
+
+TEST_F(TerminalPrompt, TildeIsTheHomeFolder) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / "prompt-home";
+  std::filesystem::create_directories(home / "downloads");
+  const char* saved = std::getenv("HOME");
+  const std::string savedHome = saved ? saved : "";
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(AskFolder("~\n", false), home.string());
+  EXPECT_EQ(AskFolder("~/downloads/\n", false), (home / "downloads").string());
+  EXPECT_EQ(AskFolder("~nobody-here\n\n", false), std::nullopt);  // only the user's own
+  EXPECT_NE(printed.find("Not an existing folder: ~nobody-here\n"), std::string::npos) << printed;
+  if (saved) setenv("HOME", savedHome.c_str(), 1);
+  else unsetenv("HOME");
+  std::filesystem::remove_all(home);
 }
 
 // Text from the program's input (a torrent name in a title, a path in a box)

@@ -151,10 +151,39 @@ TEST(TerminalPresenter, InATerminalRedrawsInPlace) {
   Say(child, "y\n");
   EXPECT_EQ(Finish(child), 0);
   const std::string& out = child.seen;
-  // Five lines up to the start of the block, clear, and the new state.
+  // Six lines up to the start of the block (the window and the footer), clear,
+  // and the new state.
   EXPECT_TRUE(
-      Contains(out, "\x1b[5F\x1b[J" + Title(child) + "\r\nFile: hello.bin\r\nStatus: Tick 3\r\n"));
+      Contains(out, "\x1b[6F\x1b[J" + Title(child) + "\r\nFile: hello.bin\r\nStatus: Tick 3\r\n"));
+  EXPECT_TRUE(Contains(out, "[ Cancel ]\r\nCtrl+C closes; progress is kept\r\n"));
   EXPECT_TRUE(Contains(out, "All done."));
+  // The question took the window's place: no window block stands above it.
+  EXPECT_TRUE(Contains(out, "\x1b[J== Hello ==\r\nStart?\r\n(y/n) "));
+}
+
+// With the output in a log and the answers typed on a terminal, the question
+// is asked on the terminal and the log keeps the window's lines.
+TEST(TerminalPresenter, QuestionsGoToTheTerminalWhenTheOutputDoesNot) {
+  int log[2];
+  ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+  Child child;
+  int terminal = -1;
+  child.pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child.pid == 0) {
+    dup2(log[1], STDOUT_FILENO);
+    Exec({HELLO_PROGRAM});
+  }
+  close(log[1]);
+  child.input = child.output = terminal;
+  ASSERT_TRUE(ReadUntil(child, [](const std::string& out) { return Contains(out, "(y/n) "); }));
+  Say(child, "y\n");
+  EXPECT_EQ(Finish(child), 0);
+  Child logged{-1, -1, log[0], {}};
+  ReadUntil(logged, [](const std::string&) { return false; });
+  close(log[0]);
+  EXPECT_TRUE(Contains(child.seen, "Start?\r\n(y/n) ")) << child.seen;
+  EXPECT_FALSE(Contains(logged.seen, "Start?")) << logged.seen;
+  EXPECT_TRUE(Contains(logged.seen, "File: hello.bin\n")) << logged.seen;
 }
 
 // A close signal is the close box of every window: while the loop runs it

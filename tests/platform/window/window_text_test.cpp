@@ -45,6 +45,29 @@ TEST_F(WindowTest, EachControlHasItsTextForm) {
   }
 }
 
+// In a narrow terminal the bar shrinks and the percentage stays.
+TEST_F(WindowTest, AProgressBarFitsTheColumnsItIsGiven) {
+  struct Case {
+    size_t columns;
+    const char* drawn;
+  };
+  const Case cases[] = {
+      {0, "[#############.................] 45%"},
+      {200, "[#############.................] 45%"},
+      {20, "[#####........] 45%"},
+      {7, "[] 45%"},
+      {3, "[] 45%"},
+  };
+  HWND window = CreateTopLevel("Title");
+  HWND bar = CreateChild(window, PROGRESS_CLASSA, nullptr, WS_VISIBLE);
+  SendMessageA(bar, PBM_SETPOS, 45, 0);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.columns);
+    EXPECT_EQ(platform::WindowLines(window, test.columns), (std::vector<std::string>{"Title", test.drawn}));
+  }
+  DestroyWindow(window);
+}
+
 TEST_F(WindowTest, ControlsSharingATopEdgeShareALine) {
   HWND window = CreateTopLevel("Title");
   CreateChild(window, "static", "value", WS_VISIBLE, 0, {60, 10, 200, 25});

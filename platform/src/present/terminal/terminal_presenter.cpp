@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "present/printable_text.h"
@@ -24,6 +26,7 @@ constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 constexpr auto kPlainInterval = std::chrono::seconds(1);
 constexpr std::array kCloseSignals{SIGINT, SIGTERM, SIGHUP};
+constexpr const char* kFooter = "Ctrl+C closes; progress is kept";
 
 // The signal handler only writes to this pipe; the GUI thread reads it.
 int g_signalPipe[2] = {-1, -1};
@@ -33,22 +36,45 @@ void OnCloseSignal(int signal) {
   [[maybe_unused]] ssize_t written = write(g_signalPipe[1], &number, 1);
 }
 
-void WriteAll(const std::string& text) {
+void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
-    const ssize_t written = write(kOutput, text.data() + done, text.size() - done);
+    const ssize_t written = write(fd, text.data() + done, text.size() - done);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;  // output closed: nobody is watching
     done += static_cast<size_t>(written);
   }
 }
 
-// A line longer than the terminal would wrap and spoil the in-place redraw.
-std::string FitToTerminal(const std::string& line) {
+size_t TerminalColumns() {
   winsize size{};
-  const size_t columns =
-      ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
+  return ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
+}
+
+// A line longer than the terminal would wrap and spoil the in-place redraw.
+std::string FitToTerminal(const std::string& line, size_t columns) {
   return line.size() < columns ? line : line.substr(0, columns - 1);
+}
+
+// Where questions go when standard output is not a terminal (a log, a pipe):
+// the terminal the answers are typed on, if there is one, else standard error.
+int PromptOutput() {
+  if (isatty(kInput)) {
+    const int terminal = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal >= 0) return terminal;
+  }
+  return STDERR_FILENO;
+}
+
+// "~" and "~/..." as a shell would have expanded them.
+std::string ExpandHome(const std::string& path) {
+  if (path != "~" && path.rfind("~/", 0) != 0) return path;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    const passwd* user = getpwuid(getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  return home != nullptr ? home + path.substr(1) : path;
 }
 
 std::string Lowered(std::string text) {
@@ -59,7 +85,8 @@ std::string Lowered(std::string text) {
 
 }  // namespace
 
-TerminalPresenter::TerminalPresenter() : tty_(isatty(kOutput) != 0) {
+TerminalPresenter::TerminalPresenter()
+    : tty_(isatty(kOutput) != 0), promptOutput_(tty_ ? kOutput : PromptOutput()) {
   if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;  // signals keep their default
   struct sigaction action {};
   action.sa_handler = OnCloseSignal;
@@ -69,6 +96,7 @@ TerminalPresenter::TerminalPresenter() : tty_(isatty(kOutput) != 0) {
 }
 
 TerminalPresenter::~TerminalPresenter() {
+  if (promptOutput_ != kOutput && promptOutput_ != STDERR_FILENO) close(promptOutput_);
   for (int signal : kCloseSignals) ::signal(signal, SIG_DFL);
   for (int& end : g_signalPipe) {
     if (end >= 0) close(end);
@@ -106,7 +134,12 @@ void TerminalPresenter::OpenMessageBox(const MessageBoxPrompt& box, MessageBoxAn
   const std::string shown =
       "== " + PrintableText(box.caption) + " ==\n" + PrintableText(box.text) + "\n";
   if ((box.type & MB_TYPEMASK) != MB_YESNO) {
-    PrintMessage(shown);
+    // The program's one information box after a folder was chosen is the
+    // completion notice: the person at the terminal wants the files next.
+    const bool information = (box.type & MB_ICONMASK) == MB_ICONINFORMATION;
+    PrintMessage(shown + (information && !chosenFolder_.empty()
+                              ? "Files are in: " + PrintableText(chosenFolder_) + "\n"
+                              : ""));
     answer(IDOK);
     return;
   }
@@ -117,7 +150,7 @@ void TerminalPresenter::OpenMessageBox(const MessageBoxPrompt& box, MessageBoxAn
          } else if (reply == "n" || reply == "no") {
            answer(IDNO);
          } else {
-           Print("Please answer y or n.\n");
+           PrintPrompt("Please answer y or n.\n");
            return false;
          }
          return true;
@@ -127,23 +160,26 @@ void TerminalPresenter::OpenMessageBox(const MessageBoxPrompt& box, MessageBoxAn
 void TerminalPresenter::OpenFolderPrompt(HWND, const std::string& title, FolderAnswer answer) {
   Ask({PrintableText(title) + "\nFolder: ", "Folder: ", [this, answer](std::optional<std::string> line) {
          if (!line || line->empty()) {
+           PrintPrompt("Cancelled\n");
            answer(std::nullopt);
            return true;
          }
+         const std::string typed = ExpandHome(*line);
          std::error_code error;
-         if (!std::filesystem::is_directory(*line, error)) {
-           Print("Not an existing folder: " + PrintableText(*line) + "\n");
+         if (!std::filesystem::is_directory(typed, error)) {
+           PrintPrompt("Not an existing folder: " + PrintableText(typed) + "\n");
            return false;
          }
-         std::filesystem::path folder = std::filesystem::absolute(*line).lexically_normal();
+         std::filesystem::path folder = std::filesystem::absolute(typed).lexically_normal();
          if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
          // The shell hands a folder on in a buffer of MAX_PATH characters.
          if (folder.string().size() >= MAX_PATH) {
-           Print("Too long, a folder path has at most " + std::to_string(MAX_PATH - 1) +
-                 " bytes: " + PrintableText(folder.string()) + "\n");
+           PrintPrompt("Too long, a folder path has at most " + std::to_string(MAX_PATH - 1) +
+                       " bytes: " + PrintableText(folder.string()) + "\n");
            return false;
          }
-         answer(folder.string());
+         chosenFolder_ = folder.string();
+         answer(chosenFolder_);
          return true;
        }});
 }
@@ -151,7 +187,7 @@ void TerminalPresenter::OpenFolderPrompt(HWND, const std::string& title, FolderA
 void TerminalPresenter::CancelPrompt() {
   if (prompts_.empty()) return;
   prompts_.pop_back();
-  Print("\n");
+  PrintPrompt("\n");
 }
 
 void TerminalPresenter::WaitForEvents(int wakeFd, std::optional<Clock::time_point> deadline) {
@@ -182,16 +218,22 @@ void TerminalPresenter::Draw(bool now) {
   }
 }
 
+// The windows, and below them how to close them.
 void TerminalPresenter::DrawInPlace() {
   EraseBlock();
+  const size_t columns = TerminalColumns();
   std::string block;
   for (HWND window : VisibleWindows()) {
-    for (const std::string& line : WindowLines(window)) {
-      block += FitToTerminal(PrintableText(line)) + "\n";
+    for (const std::string& line : WindowLines(window, columns - 1)) {
+      block += FitToTerminal(PrintableText(line), columns) + "\n";
       ++blockLines_;
     }
   }
-  WriteAll(block);
+  if (blockLines_ > 0) {
+    block += FitToTerminal(kFooter, columns) + "\n";
+    ++blockLines_;
+  }
+  Print(block);
   dirty_.clear();
 }
 
@@ -205,17 +247,19 @@ void TerminalPresenter::DrawChangedLines() {
       if (i >= before.size() || before[i] != lines[i]) changed += PrintableText(lines[i]) + "\n";
     before = lines;
   }
-  WriteAll(changed);
+  Print(changed);
   dirty_.clear();
   lastPrint_ = Clock::now();
 }
 
 void TerminalPresenter::EraseBlock() {
-  if (blockLines_ > 0) WriteAll("\x1b[" + std::to_string(blockLines_) + "F\x1b[J");
+  if (blockLines_ > 0) Print("\x1b[" + std::to_string(blockLines_) + "F\x1b[J");
   blockLines_ = 0;
 }
 
-void TerminalPresenter::Print(const std::string& text) { WriteAll(text); }
+void TerminalPresenter::Print(const std::string& text) { WriteAll(kOutput, text); }
+
+void TerminalPresenter::PrintPrompt(const std::string& text) { WriteAll(promptOutput_, text); }
 
 // A message that needs no answer: on a terminal it goes above the windows,
 // which are drawn again below it.
@@ -231,13 +275,15 @@ void TerminalPresenter::PrintMessage(const std::string& text) {
   Draw(true);
 }
 
+// On a terminal the windows make way for the question, and are drawn again
+// below it once it is answered; in a log their last state goes first.
 void TerminalPresenter::Ask(LinePrompt prompt) {
-  Draw(true);
-  blockLines_ = 0;  // the question goes below the windows and stays
-  Print(prompt.question);
+  if (tty_) EraseBlock();
+  else Draw(true);
+  PrintPrompt(prompt.question);
   prompts_.push_back(std::move(prompt));
   if (inputEnded_) {
-    Print("\n");
+    PrintPrompt("\n");
     EndInput();
   } else {
     TakeLines();
@@ -262,12 +308,12 @@ void TerminalPresenter::TakeLines() {
     std::string line = input_.substr(0, end);
     input_.erase(0, end + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!isatty(kInput)) Print(PrintableText(line) + "\n");  // a terminal has echoed it already
+    if (!isatty(kInput)) PrintPrompt(PrintableText(line) + "\n");  // a terminal has echoed it already
     const auto take = prompts_.back().take;
     if (take(line))
       prompts_.pop_back();
     else
-      Print(prompts_.back().again);
+      PrintPrompt(prompts_.back().again);
   }
 }
 
@@ -278,7 +324,7 @@ void TerminalPresenter::EndInput() {
     inputEnded_ = true;
     if (!input_.empty()) input_ += '\n';
     TakeLines();
-    Print("\n");
+    PrintPrompt("\n");
   }
   while (!prompts_.empty()) {
     const auto take = prompts_.back().take;
@@ -295,7 +341,7 @@ void TerminalPresenter::HandleSignals() {
   if (!prompts_.empty()) {
     const auto take = prompts_.back().take;
     prompts_.pop_back();
-    Print("\n");
+    PrintPrompt("\n");
     take(std::nullopt);
   }
   CloseTopLevelWindows();

@@ -1,7 +1,9 @@
 // Draws the windows as a few lines on standard output and reads the answers to
-// prompts from standard input. On a terminal the lines are redrawn in place;
-// otherwise (a pipe, a log) changed lines are printed, at most once a second.
-// SIGINT, SIGTERM and SIGHUP act as the close box of every window.
+// prompts from standard input. On a terminal the lines are redrawn in place,
+// fitted to its width, with a footer saying how to close; otherwise (a pipe, a
+// log) changed lines are printed, at most once a second, and questions go to
+// the terminal or to standard error. SIGINT, SIGTERM and SIGHUP act as the
+// close box of every window.
 #pragma once
 
 #include <map>
@@ -42,6 +44,7 @@ class TerminalPresenter : public Presenter {
   void DrawChangedLines();
   void EraseBlock();
   void Print(const std::string& text);
+  void PrintPrompt(const std::string& text);
   void PrintMessage(const std::string& text);
   void Ask(LinePrompt prompt);
   void ReadInput();
@@ -51,6 +54,10 @@ class TerminalPresenter : public Presenter {
   std::vector<HWND> VisibleWindows() const;
 
   bool tty_;
+  // Questions and what answers them: standard output on a terminal.
+  int promptOutput_;
+  // The folder the prompt last gave, said again after the completion notice.
+  std::string chosenFolder_;
   std::set<HWND> dirty_;
   // A terminal: the number of lines of the block drawn last, redrawn in place.
   int blockLines_ = 0;
