@@ -42,14 +42,17 @@ DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer) {
 }
 
 // Only new files opened for writing are asked for. Sharing modes do not exist
-// here, and the temporary attribute is a hint without effect.
+// here, and the temporary attribute is a hint without effect. A new file is
+// its creator's alone, as one made under a user's profile: without security
+// attributes nothing grants others access. CREATE_NEW fails on any existing
+// name, a symbolic link included (dangling or not): no link is followed.
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
                           DWORD creationDisposition, DWORD, HANDLE) {
   if (fileName == nullptr || desiredAccess != GENERIC_WRITE || creationDisposition != CREATE_NEW) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  int fd = open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return platform::FailWithErrno(INVALID_HANDLE_VALUE);
   SetLastError(ERROR_SUCCESS);
   return platform::AddKernelObject(std::make_unique<platform::File>(fd));

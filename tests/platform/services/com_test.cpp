@@ -161,6 +161,55 @@ TEST(Com, UnknownClassIsNotRegistered) {
             E_POINTER);
 }
 
+// Answers IRunnableObject when it has an answer to give; counts its references.
+class Embeddable : public IRunnableObject {
+ public:
+  explicit Embeddable(bool runnable, HRESULT answer) : runnable_(runnable), answer_(answer) {}
+  LONG references = 1;
+  int told = -1;  // the last SetContainedObject argument
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (IsEqualIID(riid, IID_IUnknown) || (runnable_ && IsEqualIID(riid, IID_IRunnableObject))) {
+      *object = this;
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references; }
+  HRESULT STDMETHODCALLTYPE SetContainedObject(BOOL contained) override {
+    told = contained;
+    return answer_;
+  }
+
+ private:
+  bool runnable_;
+  HRESULT answer_;
+};
+
+TEST(Ole, SetContainedObjectTellsARunnableObject) {
+  const struct {
+    const char* name;
+    bool runnable;
+    HRESULT answer;
+    HRESULT expected;
+    int told;
+  } cases[] = {
+      {"accepts", true, S_OK, S_OK, TRUE},
+      {"refuses", true, E_FAIL, E_FAIL, TRUE},
+      {"not runnable", false, E_FAIL, S_OK, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Embeddable object(c.runnable, c.answer);
+    EXPECT_EQ(OleSetContainedObject(&object, TRUE), c.expected);
+    EXPECT_EQ(object.told, c.told);
+    EXPECT_EQ(object.references, 1);
+  }
+  EXPECT_EQ(OleSetContainedObject(nullptr, TRUE), E_INVALIDARG);
+}
+
 TEST(TaskMemory, AllocatesAndFrees) {
   void* memory = CoTaskMemAlloc(16);
   ASSERT_NE(memory, nullptr);

@@ -144,6 +144,37 @@ TEST(Files, NewFileIsWrittenAndDeleted) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// A new file is private to its creator whatever the umask, and an existing
+// name is refused without following a link that stands there.
+TEST(Files, NewFileIsTheOwnersAloneAndNoLinkIsFollowed) {
+  TempDir dir;
+  const mode_t savedMask = umask(0);
+  const std::string path = (dir.path() / "wbf2.html").string();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  umask(savedMask);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  const fs::path target = dir.path() / "target";
+  std::ofstream(target) << "kept";
+  const struct {
+    const char* name;
+    fs::path pointsAt;
+  } links[] = {{"to a file", target}, {"dangling", dir.path() / "nothing"}};
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.name);
+    const fs::path name = dir.path() / "wbf3.html";
+    fs::create_symlink(link.pointsAt, name);
+    EXPECT_EQ(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    fs::remove(name);
+  }
+  EXPECT_EQ(ReadAll(target), "kept");
+  EXPECT_FALSE(fs::exists(dir.path() / "nothing"));
+}
+
 TEST(Files, WriteFileRefusesWhatIsNotAnOpenFile) {
   DWORD written = 9;
   HANDLE mutex = CreateMutexA(nullptr, TRUE, ("files test " + std::to_string(getpid())).c_str());
