@@ -1,5 +1,5 @@
 # Debian packages the project needs, and a quiet installer for them.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libtorrent-rasterbar-dev libssl-dev libgtk-3-dev"
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libtorrent-rasterbar-dev libssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev"
 TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick"
 DEMO_PACKAGES="iproute2 util-linux busybox libgtk-3-0"
 
