@@ -1,6 +1,7 @@
 // The program's entry: one fixed startup order from the embedded package to
 // the message loop.
 #include "app_state.h"
+#include "command_line.h"
 #include "destination.h"
 #include "download.h"
 #include "main_window.h"
@@ -36,7 +37,9 @@ int RunMessageLoop() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
+  if (AnswerCommandLine(commandLine)) return 0;  // --help or --version: nothing starts
+
   libtorrent::entry embeddedTorrent;
   TorrentFacts facts;
   if (!ReadEmbeddedPackage(embeddedTorrent, facts)) return 0;  // after the corrupt-package box

@@ -23,6 +23,8 @@ function(quillow_add_resources target script)
     COMMENT "Compiling the resources of ${target}"
     VERBATIM)
   add_custom_target(${target}-resources DEPENDS ${archive})
+  # Installing a stripped copy appends the archive again (cmake/Install.cmake).
+  set_property(TARGET ${target} PROPERTY QUILLOW_RESOURCE_ARCHIVE ${archive})
   add_dependencies(${target} ${target}-resources)
   # A changed archive relinks the executable, which appends it again.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${archive})

@@ -14,32 +14,40 @@
 
 namespace {
 
-std::filesystem::path ResumePath(const std::string& torrentName) {
-  return GetResumeFolder() / ResumeFileName(torrentName);
-}
 
 // The engine trusts resume data whose file sizes match, without hashing.
-// Saved for another folder, its piece claims would declare a same-sized
-// stranger's file complete: drop them and let the engine check the files.
-void ForgetPiecesOfAnotherFolder(libtorrent::add_torrent_params& params,
-                                 const std::string& destination) {
-  if (params.save_path.empty() || params.save_path == destination) return;
+// Saved for another folder, or for files changed since, its piece claims
+// would declare a same-sized stranger's or an edited file complete: drop
+// them and let the engine check the files.
+void ForgetPiecesOfChangedFiles(ResumeData& resume, const libtorrent::file_storage& files,
+                                const std::string& destination) {
+  libtorrent::add_torrent_params& params = resume.params;
+  if (params.save_path.empty()) return;  // no resume data
+  if (params.save_path == destination && resume.stamps == StampFiles(files, destination)) return;
   params.have_pieces.clear();
   params.verified_pieces.clear();
   params.unfinished_pieces.clear();
   params.flags &= ~libtorrent::torrent_flags::seed_mode;
 }
 
-libtorrent::torrent_handle Add(libtorrent::session& session, libtorrent::add_torrent_params params,
+libtorrent::torrent_handle Add(libtorrent::session& session, ResumeData resume,
                                const libtorrent::entry& metadata, const std::string& destination) {
   std::vector<char> bytes;
   libtorrent::bencode(std::back_inserter(bytes), metadata);
-  params.ti = std::make_shared<libtorrent::torrent_info>(bytes, libtorrent::from_span);
-  ForgetPiecesOfAnotherFolder(params, destination);
+  auto info = std::make_shared<libtorrent::torrent_info>(bytes, libtorrent::from_span);
+  ForgetPiecesOfChangedFiles(resume, info->files(), destination);
+  libtorrent::add_torrent_params& params = resume.params;
+  params.ti = std::move(info);
   params.save_path = destination;
   params.storage_mode = libtorrent::storage_mode_sparse;
-  // Resume data remembers the pause of the last shutdown.
-  params.flags &= ~(libtorrent::torrent_flags::paused | libtorrent::torrent_flags::auto_managed);
+  // Resume data remembers the pause of the last shutdown, and the upload-only
+  // mode the engine falls into when it cannot write. Its lists of trackers
+  // and web seeds would replace the package's: an engine that dropped a
+  // misbehaving web seed would then save a download without it.
+  params.flags &= ~(libtorrent::torrent_flags::paused | libtorrent::torrent_flags::auto_managed |
+                    libtorrent::torrent_flags::upload_mode |
+                    libtorrent::torrent_flags::override_trackers |
+                    libtorrent::torrent_flags::override_web_seeds);
   return session.add_torrent(std::move(params));
 }
 
@@ -52,13 +60,13 @@ bool AddDownload(libtorrent::session& session, const libtorrent::entry& metadata
     std::string name;
     LookupDictionary(metadata.dict(), "info", info);
     LookupString(info, "name", name);
-    std::filesystem::path resumePath = ResumePath(name);
-    if (std::filesystem::exists(resumePath)) {
+    std::optional<std::filesystem::path> resumePath = GetResumePath(name);
+    if (resumePath && std::filesystem::exists(*resumePath)) {
       try {
-        torrent = Add(session, ReadResumeFile(resumePath), metadata, destination);
+        torrent = Add(session, ReadResumeFile(*resumePath), metadata, destination);
         return true;
       } catch (const std::exception&) {
-        std::filesystem::remove(resumePath);  // unusable: start without it
+        std::filesystem::remove(*resumePath);  // unusable: start without it
       }
     }
     torrent = Add(session, {}, metadata, destination);

@@ -3,20 +3,53 @@
 #pragma once
 
 #include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/file_storage.hpp>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 // The file name for a torrent name: the name followed by ".resume". Any
 // package can be stamped into the program, so bytes that could lead out of
 // the folder (path separators, NUL and control bytes, a name of "." or "..")
-// become '_'; every other name keeps exactly its bytes.
+// become '_'; every other name keeps exactly its bytes, unless the file name
+// would be longer than a file system allows (255 bytes): then the name is cut
+// and the hex SHA-1 of the whole name follows a '~'.
 std::string ResumeFileName(const std::string& torrentName);
+
+// The temporary file a resume file is written through: short and hidden,
+// in the same folder, the same one for every write of that resume file.
+std::filesystem::path ResumeTemporaryPath(const std::filesystem::path& resumePath);
+
+// Each file's size and modification time (nanoseconds), in the torrent's
+// order; a missing file has size -1.
+struct FileStamp {
+  std::int64_t size = -1;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && modified == other.modified;
+  }
+};
+using FileStamps = std::vector<FileStamp>;
+
+FileStamps StampFiles(const libtorrent::file_storage& files, const std::string& folder);
+
+// The engine's resume data, and the stamps of the files it describes when it
+// was saved (empty when the file holds none: the files cannot be trusted).
+struct ResumeData {
+  libtorrent::add_torrent_params params;
+  FileStamps stamps;
+};
 
 // The resume data in the file; empty parameters when the file cannot be
 // opened. Throws libtorrent::system_error when the contents are no resume data.
-libtorrent::add_torrent_params ReadResumeFile(const std::filesystem::path& path);
+ResumeData ReadResumeFile(const std::filesystem::path& path);
+
+// The engine's bencoded resume data with the stamps under a key of the
+// program's own, which the engine passes over.
+std::vector<char> EncodeResumeData(const ResumeData& resume);
 
 // Replaces the file atomically: a temporary file beside it is written,
 // synced and renamed over it, so a crash or a full disk leaves the old file
@@ -24,5 +57,12 @@ libtorrent::add_torrent_params ReadResumeFile(const std::filesystem::path& path)
 bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data);
 
 // The resume folder: "Quillow" in the user's application-data folder, made
-// when missing (one level). Throws std::filesystem::filesystem_error.
-std::filesystem::path GetResumeFolder();
+// private to the user when missing (one level). Nothing when the program had
+// to fall back to a folder elsewhere that is not the user's alone (with a
+// debug line): no resume data is then read or written. Throws
+// std::filesystem::filesystem_error when the folder cannot be made.
+std::optional<std::filesystem::path> GetResumeFolder();
+
+// The resume file of a torrent name in the resume folder; nothing when no
+// resume data is to be read or written. Throws as GetResumeFolder.
+std::optional<std::filesystem::path> GetResumePath(const std::string& torrentName);

@@ -5,7 +5,7 @@
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/session.hpp>
-#include <libtorrent/write_resume_data.hpp>
+#include <libtorrent/torrent_info.hpp>
 
 #include <windows.h>
 
@@ -45,10 +45,14 @@ libtorrent::add_torrent_params TakeResumeData(libtorrent::session& session,
 void SaveResumeData(libtorrent::torrent_handle torrent) {
   try {
     torrent.pause();
-    libtorrent::add_torrent_params params = TakeResumeData(*g_session, torrent);
-    std::filesystem::path path = GetResumeFolder() / ResumeFileName(g_torrentName);
-    if (!WriteResumeFile(path, libtorrent::write_resume_data_buf(params))) {
-      throw std::runtime_error("cannot write " + path.string());
+    ResumeData resume{TakeResumeData(*g_session, torrent), {}};
+    // Paused and flushed: the files stay as they are stamped now.
+    if (std::shared_ptr<const libtorrent::torrent_info> info = torrent.torrent_file()) {
+      resume.stamps = StampFiles(info->files(), resume.params.save_path);
+    }
+    std::optional<std::filesystem::path> path = GetResumePath(g_torrentName);
+    if (path && !WriteResumeFile(*path, EncodeResumeData(resume))) {
+      throw std::runtime_error("cannot write " + path->string());
     }
   } catch (const std::exception& error) {
     // The shutdown goes on regardless: the session is deleted next.

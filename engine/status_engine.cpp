@@ -8,7 +8,9 @@ StatusFields ReadStatusFields(const libtorrent::torrent_handle& torrent) {
   std::shared_ptr<const libtorrent::torrent_info> info = torrent.torrent_file();
   StatusFields fields;
   fields.state = status.state;
-  fields.paused = bool(status.flags & libtorrent::torrent_flags::paused);
+  // The engine stops a download on an error (a file it cannot write) and
+  // keeps it stopped: the program that first used it showed that as paused.
+  fields.paused = bool(status.flags & libtorrent::torrent_flags::paused) || bool(status.errc);
   fields.awaitingTracker = info && !info->trackers().empty() && status.current_tracker.empty();
   fields.progress = status.progress;
   fields.totalDone = status.total_done;

@@ -1,6 +1,7 @@
 #include "status_timer.h"
 
 #include "app_state.h"
+#include "download_watch.h"
 #include "status.h"
 
 #include <commctrl.h>
@@ -31,6 +32,11 @@ void ShowCompletion() {
               MB_ICONINFORMATION);
 }
 
+// A download the engine stopped, or that cannot go on, is told once.
+void ShowStopped(const std::string& reason) {
+  MessageBoxA(g_mainWindow, reason.c_str(), "Torrent Problem!", MB_ICONERROR);
+}
+
 }  // namespace
 
 void OnStatusTimer(WPARAM timerId) {
@@ -39,11 +45,13 @@ void OnStatusTimer(WPARAM timerId) {
   g_timerBusy = true;
   try {
     libtorrent::torrent_status::state_t state = g_torrent.status().state;
+    std::optional<std::string> stopped = WatchDownload(*g_session, g_torrent);
     ShowStatus(FormatStatusLine(g_torrent));
     int percent = GetProgressPercent(g_torrent);
     ShowPercent(percent);
     // The percentage reaches 100 only when the engine reports all data present.
     if (!g_completionShown && percent == 100 && IsComplete(state)) ShowCompletion();
+    if (stopped) ShowStopped(*stopped);
   } catch (const std::exception& error) {
     // The engine no longer knows the download: this tick shows nothing.
     OutputDebugStringA(("Quillow: status not available: " + std::string(error.what())).c_str());

@@ -1,5 +1,6 @@
 #include "page_colour.h"
 
+#include "ansi_text.h"
 #include "webform.h"
 
 #include <mshtml.h>
@@ -13,23 +14,11 @@ std::string FormatPageColour(COLORREF colour) {
   return text;
 }
 
-namespace {
-
-BSTR AnsiToBstr(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (length <= 0) return nullptr;
-  BSTR wide = SysAllocStringLen(nullptr, length - 1);
-  if (wide) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, length);
-  return wide;
-}
-
-}  // namespace
-
 void ApplyPageColour(HWND webView) {
   VARIANT colour;
   VariantInit(&colour);
   colour.vt = VT_BSTR;
-  colour.bstrVal = AnsiToBstr(FormatPageColour(GetSysColor(COLOR_BTNFACE)));
+  colour.bstrVal = AnsiToBstr(FormatPageColour(GetSysColor(COLOR_BTNFACE)).c_str());
 
   auto* document = reinterpret_cast<IHTMLDocument2*>(SendMessageA(webView, WEBFM_GETDOCUMENT, 0, 0));
   if (document) {

@@ -3,7 +3,12 @@
 
 #include <windows.h>
 
-#define WEBFORM_CLASS "WebformClass"
+// "WebformClass", registered during static initialisation by the file that
+// defines this name, so that naming the class links its registration.
+extern const char WEBFORM_CLASS[];
+
+ATOM RegisterWebformClass();
+LRESULT CALLBACK WebformWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Messages the parent sends to the web view.
 #define WEBFM_READY (WM_USER + 0)

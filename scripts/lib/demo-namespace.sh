@@ -1,8 +1,7 @@
-# Runs inside the demo's private network namespace: loopback up and slowed,
-# the web server for the payload and the start page, then the program.
-# Arguments: the folder to serve, the loopback rate.
+# Runs inside the demo's private network namespace (tests/support/private-network):
+# loopback slowed, the web server for the payload and the start page, then the
+# program. Arguments: the folder to serve, the loopback rate.
 set -eu
-ip link set lo up
 tc qdisc add dev lo root tbf rate "$2" burst 256kb latency 100ms 2>/dev/null ||
   echo "(loopback could not be slowed down: the download will be quick)"
 busybox httpd -f -p 127.0.0.1:8080 -h "$1" &

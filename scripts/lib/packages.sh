@@ -1,6 +1,7 @@
 # Debian packages the project needs, and a quiet installer for them.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libtorrent-rasterbar-dev libssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev"
-TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick"
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libtorrent-rasterbar-dev libssl-dev libgtk-3-dev
+  libwebkit2gtk-4.1-dev python3 dpkg-dev"
+TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick mktorrent"
 DEMO_PACKAGES="iproute2 util-linux busybox libgtk-3-0"
 
 install_packages() {
@@ -9,8 +10,17 @@ install_packages() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
   done
   [ -z "$missing" ] && return 0
+  # Installing is the one step that needs root: a normal user goes through sudo.
+  if [ "$(id -u)" -eq 0 ]; then
+    SUDO=
+  elif command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo DEBIAN_FRONTEND=noninteractive"
+  else
+    echo "These Debian packages are missing:$missing" >&2
+    echo "Install them as root (apt-get install$missing), or install sudo for this user." >&2
+    exit 1
+  fi
   echo "Installing:$missing"
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
 }

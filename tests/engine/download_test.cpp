@@ -2,6 +2,7 @@
 // seeding peer on 127.0.0.1.
 #include "app_state.h"
 #include "download.h"
+#include "download_watch.h"
 #include "loopback.h"
 #include "seeder.h"
 #include "make_torrent.h"
@@ -9,8 +10,11 @@
 #include "resume_file.h"
 #include "session.h"
 #include "status.h"
+#include "web_seed_server.h"
 
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/torrent_info.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/write_resume_data.hpp>
@@ -19,7 +23,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -80,12 +87,39 @@ bool WaitForCompletion(const libtorrent::torrent_handle& torrent, int seconds = 
   return false;
 }
 
+// Watches the download as the status timer does, ten times a second, until
+// `done` holds (at most `seconds`); answers why the download stopped, if it did.
+std::optional<std::string> WatchUntil(libtorrent::session& session,
+                                      const libtorrent::torrent_handle& torrent,
+                                      const std::function<bool()>& done, int seconds = 60) {
+  std::optional<std::string> stopped;
+  for (int tick = 0; tick < seconds * 10 && !done(); ++tick) {
+    if (std::optional<std::string> reason = WatchDownload(session, torrent)) stopped = reason;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return stopped;
+}
+
 void FlipByte(const std::filesystem::path& path, std::streamoff at) {
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
   file.seekg(at);
   char byte = static_cast<char>(file.get() ^ 0xff);
   file.seekp(at);
   file.put(byte);
+}
+
+// The name under which the engine keeps the package's one file.
+std::string StoredName(const libtorrent::entry& package) {
+  std::vector<char> bytes;
+  libtorrent::bencode(std::back_inserter(bytes), package);
+  return libtorrent::torrent_info(bytes, libtorrent::from_span).files().file_path(libtorrent::file_index_t{0});
+}
+
+// An edit that leaves the file's size and time as they were: no stamp shows it.
+void FlipByteKeepingTime(const std::filesystem::path& path, std::streamoff at) {
+  std::filesystem::file_time_type modified = std::filesystem::last_write_time(path);
+  FlipByte(path, at);
+  std::filesystem::last_write_time(path, modified);
 }
 
 TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
@@ -113,9 +147,8 @@ TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
   ASSERT_TRUE(std::filesystem::exists(resumeFile(name)));
   session.reset();
 
-  // Second run, same folder: the resume data is taken (the engine trusts it,
-  // so a changed byte goes unnoticed) and nothing is fetched again.
-  FlipByte(folder("first") / name, 1 << 20);
+  // Second run, same folder, the file untouched: the resume data is taken
+  // and nothing is fetched again.
   session = Start();
   g_session = session.get();
   ASSERT_TRUE(AddDownload(*session, package, folder("first").string(), torrent));
@@ -135,6 +168,64 @@ TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
   ASSERT_TRUE(WaitForCompletion(torrent));
   EXPECT_GT(torrent.status().total_payload_download, 0);
   EXPECT_TRUE(ReadFile(folder("other") / name) == ReadFile(payloads() / name)) << "payload differs";
+  session.reset();
+  g_session = nullptr;
+}
+
+// A web seed that sends one bad piece is dropped by the engine; it is added
+// again after a wait and the download completes.
+TEST_F(DownloadTest, AWebSeedThatSendsOneBadPieceIsTriedAgain) {
+  const std::string name = "flaky.bin";
+  libtorrent::entry package = Package(name, 1 << 20, true);
+  WebSeedServer webSeed(payloads(), kWebSeedPort);
+  webSeed.CorruptByte(3 * 65536 + 100, 1);
+  std::unique_ptr<libtorrent::session> session = Start();
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  std::optional<std::string> stopped =
+      WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); });
+  EXPECT_FALSE(stopped) << *stopped;
+  EXPECT_EQ(webSeed.CorruptAnswers(), 1);
+  EXPECT_TRUE(IsComplete(torrent.status().state));
+  EXPECT_TRUE(ReadFile(folder("into") / name) == ReadFile(payloads() / name)) << "payload differs";
+}
+
+// A web seed that keeps sending bad data stops the download with its reason;
+// the resume data saved then still brings the package's web seed and tracker
+// back, and with a healthy server the next run completes.
+TEST_F(DownloadTest, AWebSeedThatKeepsFailingStopsTheDownloadUntilTheNextRun) {
+  const std::string name = "bad.bin";
+  libtorrent::entry package = Package(name, 1 << 20, true);
+  g_torrentName = name;
+  auto webSeed = std::make_unique<WebSeedServer>(payloads(), kWebSeedPort);
+  webSeed->CorruptByte(3 * 65536 + 100, 1000);
+  std::unique_ptr<libtorrent::session> session = Start();
+  g_session = session.get();
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  std::optional<std::string> stopped = WatchUntil(*session, torrent, [&] {
+    return bool(torrent.status().flags & libtorrent::torrent_flags::paused);
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(*stopped,
+            "Download stopped: the web seed sent data that failed the hash check "
+            "(http://127.0.0.1:8081/)");
+  EXPECT_GE(webSeed->CorruptAnswers(), kWebSeedFailuresToStop) << "tried again after each";
+  EXPECT_FALSE(IsComplete(torrent.status().state));
+  EXPECT_TRUE(torrent.url_seeds().empty()) << "the engine dropped it";
+  SaveResumeData(torrent);
+  session.reset();
+
+  webSeed.reset();
+  webSeed = std::make_unique<WebSeedServer>(payloads(), kWebSeedPort);
+  session = Start();
+  g_session = session.get();
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  EXPECT_EQ(torrent.url_seeds(), std::set<std::string>{"http://127.0.0.1:8081/"});
+  ASSERT_EQ(torrent.trackers().size(), 1u);
+  EXPECT_EQ(torrent.trackers()[0].url, kTracker);
+  EXPECT_FALSE(WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); }));
+  EXPECT_TRUE(ReadFile(folder("into") / name) == ReadFile(payloads() / name)) << "payload differs";
   session.reset();
   g_session = nullptr;
 }
@@ -210,13 +301,75 @@ TEST_F(DownloadTest, APackageWithAnotherUtf8NameFindsItsResumeFile) {
   EXPECT_FALSE(std::filesystem::exists(resumeFile("fancy.bin")));
 
   // Taken again: a changed byte goes unnoticed only when the resume data is used.
-  FlipByte(folder("into") / "fancy.bin", 1000);
+  FlipByteKeepingTime(folder("into") / "fancy.bin", 1000);
   session = Start();
   g_session = session.get();
   ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
   ASSERT_TRUE(WaitForCompletion(torrent, 10));
   EXPECT_EQ(torrent.status().state, State::seeding);
   session.reset();
+  g_session = nullptr;
+}
+
+// A file edited since the resume data was saved is checked, not trusted: the
+// download is not complete, though the file has its size.
+TEST_F(DownloadTest, AFileEditedBetweenRunsIsCheckedNotTrusted) {
+  const std::string name = "edited.bin";
+  libtorrent::entry package = Package(name, 200000, false);
+  std::filesystem::copy_file(payloads() / name, folder("into") / name);
+  g_torrentName = name;
+  std::unique_ptr<libtorrent::session> session = Start();
+  g_session = session.get();
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  ASSERT_TRUE(WaitForCompletion(torrent));
+  SaveResumeData(torrent);
+  session.reset();
+
+  FlipByte(folder("into") / name, 70000);
+  session = Start();
+  g_session = session.get();
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  for (int tick = 0; tick < 100 && torrent.status().state != State::downloading; ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  libtorrent::torrent_status status = torrent.status();
+  EXPECT_EQ(status.state, State::downloading);
+  EXPECT_EQ(status.num_pieces, status.pieces.size() - 1) << "the edited piece is missing";
+  EXPECT_LT(GetProgressPercent(torrent), 100);
+  session.reset();
+  g_session = nullptr;
+}
+
+// Names up to the longest a file may have (255 bytes; 83 CJK characters are
+// 249) download, save resume data and resume from it.
+TEST_F(DownloadTest, LongNamesDownloadAndResume) {
+  for (std::size_t bytes : {245, 249, 255}) {
+    std::string name;
+    while (name.size() + 3 <= bytes) name += "\xe5\x90\x8d";
+    name += std::string(bytes - name.size(), 'x');
+    libtorrent::entry package = Package(name, 100000, false);
+    // The engine cuts a file's name to fit the file system; the torrent keeps it.
+    const std::string into = folder(("into" + std::to_string(bytes)).c_str()).string();
+    const std::filesystem::path file = std::filesystem::path(into) / StoredName(package);
+    std::filesystem::copy_file(payloads() / name, file);
+    g_torrentName = name;
+    std::unique_ptr<libtorrent::session> session = Start();
+    g_session = session.get();
+    libtorrent::torrent_handle torrent;
+    ASSERT_TRUE(AddDownload(*session, package, into, torrent)) << bytes;
+    ASSERT_TRUE(WaitForCompletion(torrent));
+    SaveResumeData(torrent);
+    session.reset();
+
+    // Taken again: a changed byte goes unnoticed only when the resume data is used.
+    FlipByteKeepingTime(file, 1000);
+    session = Start();
+    g_session = session.get();
+    ASSERT_TRUE(AddDownload(*session, package, into, torrent)) << bytes;
+    EXPECT_TRUE(WaitForCompletion(torrent, 10)) << bytes << ": the resume data was not used";
+    session.reset();
+  }
   g_session = nullptr;
 }
 

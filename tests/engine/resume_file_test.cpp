@@ -2,6 +2,8 @@
 #include "resume_file.h"
 
 #include <libtorrent/address.hpp>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/write_resume_data.hpp>
 
 #include <gtest/gtest.h>
@@ -12,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -21,7 +25,7 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 // Resume data of a recognisable size: its peer list is padded out.
-std::vector<char> ResumeData(std::size_t peers) {
+std::vector<char> ResumeBytes(std::size_t peers) {
   libtorrent::add_torrent_params params;
   params.save_path = "/downloads";
   params.info_hashes.v1 = libtorrent::sha1_hash("01234567890123456789");
@@ -51,21 +55,154 @@ TEST(ResumeFileTest, NamesStayInsideTheFolder) {
   for (const auto& c : cases) EXPECT_EQ(ResumeFileName(c.name), c.file) << c.name;
 }
 
+// "a" and then "名", three bytes in UTF-8, up to `bytes`.
+std::string LongName(std::size_t bytes) {
+  std::string name = "a";
+  while (name.size() + 3 <= bytes) name += "\xe5\x90\x8d";
+  return name + std::string(bytes - name.size(), 'x');
+}
+
+TEST(ResumeFileTest, NamesTooLongForTheFileSystemAreShortenedAndStayApart) {
+  EXPECT_EQ(ResumeFileName(LongName(248)), LongName(248) + ".resume") << "fits as it is";
+  for (std::size_t bytes : {249, 250, 255, 4096}) {
+    const std::string file = ResumeFileName(LongName(bytes));
+    EXPECT_LE(file.size(), 255u) << bytes;
+    EXPECT_EQ(file, ResumeFileName(LongName(bytes))) << "the same for every call";
+    EXPECT_EQ(file.substr(0, 3 * 60), LongName(bytes).substr(0, 3 * 60)) << "begins with the name";
+    EXPECT_EQ((file.find('~') - 1) % 3, 0u) << "cut between characters";
+    EXPECT_NE(file, ResumeFileName(LongName(bytes - 1) + "y")) << "a different end, another file";
+    EXPECT_LE(ResumeTemporaryPath("/data/Quillow/" + file).filename().string().size(), 64u);
+  }
+}
+
 TEST(ResumeFileTest, WritesAndReadsBackResumeData) {
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
-  ASSERT_TRUE(WriteResumeFile(path, ResumeData(3)));
-  ASSERT_TRUE(WriteResumeFile(path, ResumeData(5)));
-  libtorrent::add_torrent_params params = ReadResumeFile(path);
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(3)));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(5)));
+  libtorrent::add_torrent_params params = ReadResumeFile(path).params;
   EXPECT_EQ(params.save_path, "/downloads");
   EXPECT_EQ(params.peers.size(), 5u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
       << "no temporary file is left behind";
 }
 
+TEST(ResumeFileTest, FileStampsTravelWithTheResumeData) {
+  ScratchFolder folder;
+  std::filesystem::path path = folder.path() / "demo.resume";
+  ResumeData resume{libtorrent::read_resume_data(ResumeBytes(2)), {{5, 1234567890123}, {-1, 0}}};
+  ASSERT_TRUE(WriteResumeFile(path, EncodeResumeData(resume)));
+  ResumeData read = ReadResumeFile(path);
+  EXPECT_EQ(read.stamps, resume.stamps);
+  EXPECT_EQ(read.params.peers.size(), 2u);
+
+  // Saved without stamps, or with stamps the program did not write: none.
+  for (const libtorrent::entry& stamps :
+       {libtorrent::entry(), libtorrent::entry("x"), libtorrent::entry(libtorrent::entry::list_type{7}),
+        libtorrent::entry(libtorrent::entry::list_type{libtorrent::entry::list_type{1}}),
+        libtorrent::entry(libtorrent::entry::list_type{libtorrent::entry::list_type{1, "2"}})}) {
+    libtorrent::entry data = libtorrent::write_resume_data(resume.params);
+    if (stamps.type() != libtorrent::entry::undefined_t) data["quillow-file-stamps"] = stamps;
+    std::vector<char> bytes;
+    libtorrent::bencode(std::back_inserter(bytes), data);
+    ASSERT_TRUE(WriteResumeFile(path, bytes));
+    EXPECT_TRUE(ReadResumeFile(path).stamps.empty()) << stamps.to_string();
+  }
+}
+
+// Another user who can write to the folder plants links: none is followed,
+// and the file is the owner's alone.
+TEST(ResumeFileTest, NoLinkIsFollowedAndTheFileIsPrivate) {
+  ScratchFolder folder;
+  const std::filesystem::path victim = folder.path() / "victim", path = folder.path() / "demo.resume";
+  WriteBytes(victim, "victim");
+  for (const std::filesystem::path& link : {ResumeTemporaryPath(path), path}) {
+    std::filesystem::create_symlink(victim, link);
+    if (link == path) {
+      EXPECT_TRUE(ReadResumeFile(path).params.save_path.empty());
+    }
+    ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1))) << link;
+    EXPECT_EQ(ReadFile(victim), "victim") << link;
+    EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 1u);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+    std::filesystem::remove(path);
+  }
+}
+
+// The process without a home, in `folder`: the resume folder falls back to
+// "Quillow" there. Restored at the end.
+class HomelessIn {
+ public:
+  explicit HomelessIn(const std::filesystem::path& folder) : cwd_(std::filesystem::current_path()) {
+    for (auto& [name, value] : saved_) {
+      if (const char* set = getenv(name)) value = set;
+      unsetenv(name);
+    }
+    std::filesystem::current_path(folder);
+  }
+  ~HomelessIn() {
+    std::filesystem::current_path(cwd_);
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name, value->c_str(), 1);
+    }
+  }
+
+ private:
+  std::pair<const char*, std::optional<std::string>> saved_[2] = {{"HOME", {}}, {"XDG_DATA_HOME", {}}};
+  std::filesystem::path cwd_;
+};
+
+// A fallback folder outside the user's own (the working directory may be
+// shared, like /tmp) is used only when it is the user's alone.
+TEST(ResumeFileTest, AFallbackFolderIsUsedOnlyWhenItIsTheUsersAlone) {
+  ScratchFolder scratch;
+  const std::filesystem::path shared = scratch.path() / "shared", quillow = shared / "Quillow";
+  std::filesystem::create_directories(scratch.path() / "own");
+  const struct {
+    const char* planted;
+    bool used;
+  } cases[] = {{"nothing", true},     {"a folder others may write to", false},
+               {"a link to the user's own folder", false},
+               {"a folder of another user", false}};
+  for (const auto& c : cases) {
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    const std::string planted = c.planted;
+    if (planted == "a folder others may write to") {
+      std::filesystem::create_directory(quillow);
+      std::filesystem::permissions(quillow, std::filesystem::perms::all);
+    } else if (planted == "a link to the user's own folder") {
+      std::filesystem::create_directory_symlink(scratch.path() / "own", quillow);
+    } else if (planted == "a folder of another user") {
+      if (geteuid() != 0) continue;  // only root can give a folder away
+      std::filesystem::create_directory(quillow);
+      ASSERT_EQ(chown(quillow.c_str(), 65534, 65534), 0);
+      std::filesystem::permissions(quillow, std::filesystem::perms::owner_all);
+    }
+    HomelessIn homeless(shared);
+    std::optional<std::filesystem::path> folder = GetResumeFolder();
+    EXPECT_EQ(folder.has_value(), c.used) << c.planted;
+    if (c.used) {
+      EXPECT_EQ(*folder, quillow);
+      EXPECT_EQ(std::filesystem::status(quillow).permissions(), std::filesystem::perms::owner_all);
+    }
+    EXPECT_EQ(GetResumePath("demo").has_value(), c.used) << c.planted;
+    std::filesystem::remove_all(shared);
+  }
+}
+
+// The application-data path does not fit the shell's buffer: the fallback.
+TEST(ResumeFileTest, ADataPathTooLongForTheBufferFallsBack) {
+  ScratchFolder scratch;
+  HomelessIn homeless(scratch.path());
+  setenv("XDG_DATA_HOME", (scratch.path() / std::string(300, 'd')).c_str(), 1);
+  EXPECT_EQ(GetResumeFolder(), scratch.path() / "Quillow");
+}
+
 TEST(ResumeFileTest, UnusableContentsThrowAMissingFileReadsAsNoResumeData) {
   ScratchFolder folder;
-  EXPECT_TRUE(ReadResumeFile(folder.path() / "none.resume").save_path.empty());
+  EXPECT_TRUE(ReadResumeFile(folder.path() / "none.resume").params.save_path.empty());
   for (const std::string& contents : {std::string(), std::string("not bencoding"),
                                       std::string("d8:save_path")}) {
     WriteBytes(folder.path() / "bad.resume", contents);
@@ -77,13 +214,13 @@ TEST(ResumeFileTest, UnusableContentsThrowAMissingFileReadsAsNoResumeData) {
 TEST(ResumeFileTest, AFileThatCannotBeOpenedReadsAsNoResumeData) {
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "locked.resume";
-  ASSERT_TRUE(WriteResumeFile(path, ResumeData(1)));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1)));
   std::filesystem::permissions(path, std::filesystem::perms::none);
   // Root opens anything: read as an ordinary user.
   EXPECT_EXIT(
       {
         if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
-        _exit(ReadResumeFile(path).save_path.empty() ? 0 : 1);
+        _exit(ReadResumeFile(path).params.save_path.empty() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }
@@ -91,11 +228,11 @@ TEST(ResumeFileTest, AFileThatCannotBeOpenedReadsAsNoResumeData) {
 TEST(ResumeFileTest, AFailedWriteKeepsTheOldFile) {
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
-  ASSERT_TRUE(WriteResumeFile(path, ResumeData(1)));
-  EXPECT_FALSE(WriteResumeFile(folder.path() / "missing" / "demo.resume", ResumeData(2)));
-  std::filesystem::create_directory(folder.path() / "demo.resume.tmp");  // blocks the temporary
-  EXPECT_FALSE(WriteResumeFile(path, ResumeData(2)));
-  EXPECT_EQ(ReadResumeFile(path).peers.size(), 1u);
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1)));
+  EXPECT_FALSE(WriteResumeFile(folder.path() / "missing" / "demo.resume", ResumeBytes(2)));
+  std::filesystem::create_directory(ResumeTemporaryPath(path));  // blocks the temporary
+  EXPECT_FALSE(WriteResumeFile(path, ResumeBytes(2)));
+  EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 1u);
 }
 
 // Kills a writer at different moments; each time the file holds either the old
@@ -103,7 +240,7 @@ TEST(ResumeFileTest, AFailedWriteKeepsTheOldFile) {
 TEST(ResumeFileTest, AWriterKilledAtAnyMomentLeavesAWholeFile) {
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
-  const std::vector<char> before = ResumeData(10), after = ResumeData(400000);
+  const std::vector<char> before = ResumeBytes(10), after = ResumeBytes(400000);
   for (int delayMicroseconds : {0, 200, 1000, 3000, 10000, 30000}) {
     ASSERT_TRUE(WriteResumeFile(path, before));
     int ready[2];
@@ -139,10 +276,10 @@ TEST(ResumeFileTest, AFullDiskKeepsTheOldFile) {
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(11);
         if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) _exit(12);
         std::filesystem::path path = disk / "demo.resume";
-        if (!WriteResumeFile(path, ResumeData(10))) _exit(13);
-        if (WriteResumeFile(path, ResumeData(400000))) _exit(14);
-        if (ReadResumeFile(path).peers.size() != 10) _exit(15);
-        if (std::filesystem::exists(disk / "demo.resume.tmp")) _exit(16);
+        if (!WriteResumeFile(path, ResumeBytes(10))) _exit(13);
+        if (WriteResumeFile(path, ResumeBytes(400000))) _exit(14);
+        if (ReadResumeFile(path).params.peers.size() != 10) _exit(15);
+        if (std::filesystem::exists(ResumeTemporaryPath(path))) _exit(16);
         _exit(0);
       },
       testing::ExitedWithCode(0), "");

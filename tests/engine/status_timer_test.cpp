@@ -79,6 +79,7 @@ TEST_F(StatusTimerTest, ACompleteDownloadIsAnnouncedOnce) {
   libtorrent::entry package;
   ASSERT_TRUE(DecodeTorrent(bytes.data(), bytes.size(), package));
   std::unique_ptr<libtorrent::session> session(StartSession());
+  g_session = session.get();
   ASSERT_TRUE(AddDownload(*session, package, scratch.path().string(), g_torrent));
 
   // Other timers, a busy tick and a shutdown leave everything as it is.
@@ -112,6 +113,7 @@ TEST_F(StatusTimerTest, ACompleteDownloadIsAnnouncedOnce) {
   EXPECT_EQ(box.caption, "Download complete!");
   EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONINFORMATION));
   g_torrent = {};
+  g_session = nullptr;
 }
 
 }  // namespace

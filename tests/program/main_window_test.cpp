@@ -7,10 +7,10 @@
 #include "page_colour.h"
 #include "program_fixture.h"
 #include "resource.h"
+#include "scripted_browser.h"
 #include "webform.h"
 
 #include <commctrl.h>
-#include <mshtml.h>
 
 #include <strings.h>
 
@@ -46,55 +46,14 @@ const ControlRow kControls[] = {
 
 bool Full() { return BrowserAvailable(); }
 
-// Stands in for the web view: answers the two requests the main window makes
-// and records the colour it is given.
-struct FakeDocument : IHTMLDocument2 {
-  LONG references = 1;
-  std::u16string colour;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-  ULONG STDMETHODCALLTYPE Release() override { return --references; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                   UINT*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE put_bgColor(VARIANT value) override {
-    if (value.vt == VT_BSTR) colour = value.bstrVal;
-    return S_OK;
-  }
-};
-
-FakeDocument* g_document = nullptr;  // what the web view hands out, or none
-const char* const kNavigatedUrl = "http://127.0.0.1:8080/next.html";
-
-LRESULT CALLBACK FakeWebViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WEBFM_GETDOCUMENT) {
-    if (g_document) g_document->AddRef();
-    return reinterpret_cast<LRESULT>(static_cast<IHTMLDocument2*>(g_document));
-  }
-  if (message == WEBFM_GETNAVURL) return reinterpret_cast<LRESULT>(kNavigatedUrl);
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class MainWindowTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    static const bool registered = [] {
-      WNDCLASSEXA windowClass{};
-      windowClass.cbSize = sizeof windowClass;
-      windowClass.lpfnWndProc = FakeWebViewProc;
-      windowClass.lpszClassName = WEBFORM_CLASS;
-      return RegisterClassExA(&windowClass) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    g_document = nullptr;
+    script = &scripted::Reset();
   }
+
+  scripted::Script* script = nullptr;
 
   static std::string FontOf(HWND window) {
     const LOGFONTA* font = platform::FindFont(Data(window).font);
@@ -296,34 +255,56 @@ TEST_F(MainWindowTest, ButtonMenuAndCloseBoxEachEndTheProgram) {
 TEST_F(MainWindowTest, FinishedPageIsColouredAndShown) {
   ASSERT_TRUE(CreateMain());
   if (!Full()) GTEST_SKIP() << "no web view in the compact layout";
-  FakeDocument document;
-  g_document = &document;
-  PostMessageA(g_mainWindow, WM_COMMAND, MAKEWPARAM(IDC_WEBVIEW, WEBFN_DOCUMENTCOMPLETE),
-               reinterpret_cast<LPARAM>(g_webView));
+  scripted::Browser* browser = scripted::LastBrowser();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->loaded, std::vector<std::u16string>{u"http://127.0.0.1:8080/start.html"});
+  PumpPending();
+  EXPECT_FALSE(Data(g_webView).style & WS_VISIBLE) << "hidden until the page has loaded";
+
+  browser->CompleteDocument();
   PumpPending();
   const std::string expected = FormatPageColour(GetSysColor(COLOR_BTNFACE));
-  EXPECT_EQ(document.colour, std::u16string(expected.begin(), expected.end()));
-  EXPECT_EQ(document.references, 1);  // the reference handed out was released
+  ASSERT_NE(browser->document, nullptr);
+  EXPECT_EQ(browser->document->colour, std::u16string(expected.begin(), expected.end()));
+  EXPECT_EQ(browser->document->references, 1) << "the reference handed out was released";
   EXPECT_TRUE(Data(g_webView).style & WS_VISIBLE);
 }
 
 TEST_F(MainWindowTest, WebViewNotifications) {
+  script->hasDocument = false;
   ASSERT_TRUE(CreateMain());
   if (!Full()) GTEST_SKIP() << "no web view in the compact layout";
+  scripted::Browser* browser = scripted::LastBrowser();
+  ASSERT_NE(browser, nullptr);
   // An unknown code does nothing; a page without a document is still shown.
   PostMessageA(g_mainWindow, WM_COMMAND, MAKEWPARAM(IDC_WEBVIEW, 4), 0);
   PumpPending();
   EXPECT_FALSE(Data(g_webView).style & WS_VISIBLE);
   EXPECT_EQ(Data(g_webView).text, g_startPageUrl);
 
-  PostMessageA(g_mainWindow, WM_COMMAND, MAKEWPARAM(IDC_WEBVIEW, WEBFN_DOCUMENTCOMPLETE), 0);
+  browser->CompleteDocument();
   PumpPending();
   EXPECT_TRUE(Data(g_webView).style & WS_VISIBLE);
 
-  // A navigation the page started goes to the web view as its new address.
-  PostMessageA(g_mainWindow, WM_COMMAND, MAKEWPARAM(IDC_WEBVIEW, WEBFN_NAVIGATE), 0);
+  // A link the page follows is cancelled, reported, and then opened in place
+  // as the program's own navigation.
+  EXPECT_TRUE(browser->PageNavigates(u"http://127.0.0.1:8080/next.html"));
   PumpPending();
-  EXPECT_EQ(Data(g_webView).text, kNavigatedUrl);
+  EXPECT_EQ(Data(g_webView).text, "http://127.0.0.1:8080/next.html");
+  EXPECT_EQ(browser->loaded,
+            (std::vector<std::u16string>{u"http://127.0.0.1:8080/start.html", u"http://127.0.0.1:8080/next.html"}));
+}
+
+TEST_F(MainWindowTest, EmptyStartPageLeavesTheWebViewHidden) {
+  g_startPageUrl = "";
+  ASSERT_TRUE(CreateMain());
+  if (!Full()) GTEST_SKIP() << "no web view in the compact layout";
+  scripted::Browser* browser = scripted::LastBrowser();
+  ASSERT_NE(browser, nullptr);
+  PumpPending();
+  EXPECT_TRUE(browser->loaded.empty());
+  EXPECT_TRUE(browser->cancelled.empty());
+  EXPECT_FALSE(Data(g_webView).style & WS_VISIBLE);
 }
 
 TEST(PageColour, IsHashAndSixLowerCaseDigits) {

@@ -74,6 +74,15 @@ class ProgramTest : public ::testing::Test {
 
   static std::vector<HWND> Children(HWND window) { return Data(window).children; }
 
+  // A window class of the test's own, with nothing but its procedure.
+  static bool RegisterTestClass(LPCSTR name, WNDPROC proc) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = proc;
+    windowClass.lpszClassName = name;
+    return RegisterClassExA(&windowClass) != 0;
+  }
+
   platform::TestPresenter* presenter = nullptr;
 
  private:
@@ -82,13 +91,7 @@ class ProgramTest : public ::testing::Test {
   static HWND SentinelWindow() {
     static HWND window = nullptr;
     if (platform::FindWindowData(window)) return window;
-    static const bool registered = [] {
-      WNDCLASSEXA windowClass{};
-      windowClass.cbSize = sizeof windowClass;
-      windowClass.lpfnWndProc = DefWindowProcA;
-      windowClass.lpszClassName = "ProgramTestSentinel";
-      return RegisterClassExA(&windowClass) != 0;
-    }();
+    static const bool registered = RegisterTestClass("ProgramTestSentinel", DefWindowProcA);
     EXPECT_TRUE(registered);
     window = CreateWindowExA(0, "ProgramTestSentinel", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     return window;

@@ -70,17 +70,36 @@ WebSeed::~WebSeed() {
   waitpid(pid_, nullptr, 0);
 }
 
-Tracker::Tracker(int port) {
-  socket_ = socket(AF_INET, SOCK_STREAM, 0);
+int ListenOnLoopback(int port) {
+  int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int yes = 1;
-  setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(static_cast<uint16_t>(port));
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(socket_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(socket_, 16) != 0) {
-    throw std::runtime_error("tracker cannot listen");
+  if (bind(listening, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      listen(listening, 16) != 0) {
+    close(listening);
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
   }
+  return listening;
+}
+
+std::string PercentDecoded(const std::string& text) {
+  std::string value;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size()) {
+      value += static_cast<char>(std::stoi(text.substr(at + 1, 2), nullptr, 16));
+      at += 2;
+    } else {
+      value += text[at];
+    }
+  }
+  return value;
+}
+
+Tracker::Tracker(int port) : socket_(ListenOnLoopback(port)) {
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -130,16 +149,7 @@ std::string QueryValue(const std::string& request, const std::string& key) {
   if (at == std::string::npos) at = line.find("&" + key + "=");
   if (at == std::string::npos) return {};
   at += key.size() + 2;
-  std::string value;
-  for (; at < line.size() && line[at] != '&' && line[at] != ' '; ++at) {
-    if (line[at] == '%' && at + 2 < line.size()) {
-      value += static_cast<char>(std::stoi(line.substr(at + 1, 2), nullptr, 16));
-      at += 2;
-    } else {
-      value += line[at];
-    }
-  }
-  return value;
+  return PercentDecoded(line.substr(at, line.find_first_of("& ", at) - at));
 }
 
 }  // namespace

@@ -60,5 +60,11 @@ class Tracker {
   std::thread thread_;
 };
 
+// A listening TCP socket on 127.0.0.1:`port`; throws when it cannot be had.
+int ListenOnLoopback(int port);
+
+// "%xx" escapes replaced by their bytes.
+std::string PercentDecoded(const std::string& text);
+
 // Reads a whole file.
 std::string ReadFile(const std::filesystem::path& path);

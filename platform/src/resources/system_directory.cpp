@@ -1,4 +1,8 @@
 // The layer's system directory, where libraries named like "x.dll" are found.
+// Like the system folder of the platform the program was written for, it
+// belongs to the machine, not to each copy of a program: a copy stamped and
+// handed out anywhere uses the installed one. A program in a build tree has
+// its own folder beside it; tests name one in QUILLOW_SYSTEM_DIR.
 #include <libloaderapi.h>
 
 #include <cstdlib>
@@ -6,16 +10,23 @@
 #include <filesystem>
 #include <system_error>
 
-UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
-  std::string directory;
-  if (const char* configured = std::getenv("QUILLOW_SYSTEM_DIR"); configured && *configured) {
-    directory = configured;
-  } else {
-    std::error_code error;
-    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return 0;
-    directory = (program.parent_path() / "system").string();
+namespace {
+
+std::string SystemDirectory() {
+  if (const char* configured = std::getenv("QUILLOW_SYSTEM_DIR"); configured && *configured) return configured;
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    auto beside = program.parent_path() / "system";
+    if (std::filesystem::is_directory(beside, error)) return beside.string();
   }
+  return QUILLOW_INSTALLED_SYSTEM_DIR;
+}
+
+}  // namespace
+
+UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
+  const std::string directory = SystemDirectory();
   if (directory.size() + 1 > size || !buffer) return UINT(directory.size() + 1);
   std::memcpy(buffer, directory.c_str(), directory.size() + 1);
   return UINT(directory.size());

@@ -83,17 +83,45 @@ TEST_F(Modules, KernelAnswersTheFunctionsLookedUpByName) {
   EXPECT_EQ(GetProcAddress(GetModuleHandleA(nullptr), "GetDiskFreeSpaceExA"), nullptr);
 }
 
-TEST_F(Modules, SystemDirectoryComesFromTheEnvironmentOrBesideTheProgram) {
+TEST_F(Modules, SystemDirectoryAnswersWithTheSizeItNeeds) {
   char buffer[MAX_PATH];
   const std::string configured = scratch_.path().string();
   EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), configured.size());
   EXPECT_EQ(buffer, configured);
   EXPECT_EQ(GetSystemDirectoryA(buffer, UINT(configured.size())), configured.size() + 1);
+}
 
-  unsetenv("QUILLOW_SYSTEM_DIR");
-  const std::string beside = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "system").string();
-  EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), beside.size());
-  EXPECT_EQ(buffer, beside);
+// A copy of a program finds the folder beside it when it has one, else the
+// machine's installed one; the environment overrides both.
+TEST(SystemDirectoryOfACopy, ComesFromTheEnvironmentBesideTheProgramOrTheInstallation) {
+  enum Beside { NOTHING, FOLDER, FILE };
+  struct Case {
+    const char* name;
+    const char* environment;  // QUILLOW_SYSTEM_DIR, or null for none
+    Beside beside;            // what "system" beside the copy is
+    const char* expected;     // null: the folder beside the copy
+  };
+  const Case cases[] = {
+      {"the environment wins", "/opt/modules", FOLDER, "/opt/modules"},
+      {"an empty variable counts as none", "", FOLDER, nullptr},
+      {"a folder beside the copy", nullptr, FOLDER, nullptr},
+      {"no folder beside the copy", nullptr, NOTHING, QUILLOW_INSTALLED_SYSTEM_DIR},
+      {"a file named system is no folder", nullptr, FILE, QUILLOW_INSTALLED_SYSTEM_DIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    const auto copy = scratch.path() / "copy";
+    std::filesystem::copy_file(SYSTEM_DIRECTORY_PRINTER, copy);
+    const auto beside = scratch.path() / "system";
+    if (c.beside == FOLDER) std::filesystem::create_directory(beside);
+    if (c.beside == FILE) scratch.Write("system", "");
+    const std::string environment = c.environment ? "QUILLOW_SYSTEM_DIR='" + std::string(c.environment) + "' "
+                                                  : "env -u QUILLOW_SYSTEM_DIR ";
+    const CommandResult result = RunCommand(environment + "'" + copy.string() + "'", scratch);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, c.expected ? std::string(c.expected) : beside.string());
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "static_class_factory.h"
+
 namespace {
 
 DEFINE_GUID(CLSID_Counter, 0x5a1d0c1e, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01);
@@ -103,25 +105,14 @@ TEST(Variant, ClearReleasesWhatItOwns) {
 }
 
 // Makes Counter objects; records what it was asked for.
-class CounterFactory : public IClassFactory {
+class CounterFactory : public StaticClassFactory {
  public:
   Counter product;
   IUnknown* lastOuter = reinterpret_cast<IUnknown*>(1);
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     lastOuter = outer;
     return product.QueryInterface(riid, object);
   }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
 TEST(Com, InitialisesOncePerThread) {

@@ -1,4 +1,5 @@
 // A small in-process server module: serves CLSID_TestServed only.
+#include "static_class_factory.h"
 #include "test_server.h"
 
 namespace {
@@ -26,18 +27,9 @@ class Answerer final : public IAnswer {
   ULONG references_ = 0;
 };
 
-class Factory final : public IClassFactory {
+// Lives as long as the module.
+class Factory final : public StaticClassFactory {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives as long as the module
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
@@ -47,7 +39,6 @@ class Factory final : public IClassFactory {
     answerer->Release();
     return result;
   }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
 Factory s_factory;

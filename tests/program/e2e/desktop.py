@@ -57,20 +57,38 @@ class Desktop:
                      "XDG_RUNTIME_DIR"):
             os.makedirs(env[name], mode=0o700, exist_ok=True)
         env.pop("WAYLAND_DISPLAY", None)
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp"], pass_fds=[write],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as displayfd:
-            number = displayfd.readline().strip()
-        if not number:
-            raise DesktopFailure("Xvfb did not start")
-        env["DISPLAY"] = ":" + number
+        number = self.start_xvfb()
+        env["DISPLAY"] = f":{number}"
         self.env = env
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.until(self.window_manager_ready, "openbox take the display")
+        self.wm_log = os.path.join(root, "openbox.log")
+        with open(self.wm_log, "wb") as log:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=log, stderr=log)
+        try:
+            self.until(self.window_manager_ready, "openbox take the display")
+        except DesktopFailure:
+            with open(self.wm_log) as log:
+                raise DesktopFailure(f"openbox did not start on {env['DISPLAY']}: {log.read()}")
+
+    def start_xvfb(self):
+        """A display number of its own. Numbers are spread by process id: a
+        display that has just ended elsewhere may still be removing its
+        socket, which would take the new server's with it."""
+        first = 100 + os.getpid() % 800
+        for number in range(first, first + 50):
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            self.xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24",
+                                          "-nolisten", "tcp", "-noreset"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + WAIT
+            while self.xvfb.poll() is None and time.monotonic() < deadline:
+                if subprocess.run(["xprop", "-display", f":{number}", "-root"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                    return number
+                time.sleep(0.05)
+            self.xvfb.kill()
+            self.xvfb.wait()
+        raise DesktopFailure("Xvfb did not start")
 
     def window_manager_ready(self):
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,

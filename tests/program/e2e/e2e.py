@@ -6,7 +6,7 @@ would: folders are typed on standard input, Ctrl+C is SIGINT. It must run in
 a private network namespace that has only loopback; the web seed is busybox
 httpd on 127.0.0.1. Every wait is bounded.
 
-    e2e.py CASE --quillow EXE --stamp TOOL --maketorrent TOOL --corrupt EXE
+    e2e.py CASE --quillow EXE --stamp TOOL --maketorrent TOOL --corrupt EXE --system DIR
 """
 import argparse
 import hashlib
@@ -88,6 +88,26 @@ class Program:
             self.process.wait(10)
 
 
+class WebSeed:
+    """busybox httpd serving a folder on 127.0.0.1, answering once it is up."""
+
+    def __init__(self, folder):
+        self.process = subprocess.Popen(["busybox", "httpd", "-f", "-p", f"127.0.0.1:{PORT}", "-h", folder])
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", PORT), 1).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        self.stop()
+        raise Failure("the web seed did not start")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
 class Setup:
     def __init__(self, args, root):
         self.args = args
@@ -97,7 +117,9 @@ class Setup:
         self.destination = os.path.join(root, "destination")
         for folder in (self.www, self.data, self.destination):
             os.makedirs(folder)
-        self.env = dict(os.environ, QUILLOW_UI="terminal", XDG_DATA_HOME=self.data)
+        # The build's own modules, whatever this machine has installed.
+        self.env = dict(os.environ, QUILLOW_UI="terminal", XDG_DATA_HOME=self.data,
+                        QUILLOW_SYSTEM_DIR=args.system)
         self.server = None
         self.programs = []
         # One instance per torrent name on the machine: cases running side by
@@ -115,20 +137,11 @@ class Setup:
         return self.exe
 
     def start_server(self):
-        self.server = subprocess.Popen(["busybox", "httpd", "-f", "-p", f"127.0.0.1:{PORT}", "-h", self.www])
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            try:
-                socket.create_connection(("127.0.0.1", PORT), 1).close()
-                return
-            except OSError:
-                time.sleep(0.05)
-        raise Failure("the web seed did not start")
+        self.server = WebSeed(self.www)
 
     def stop_server(self):
         if self.server:
-            self.server.terminate()
-            self.server.wait(10)
+            self.server.stop()
             self.server = None
 
     def slow_loopback(self, rate):
@@ -264,6 +277,35 @@ def case_resume_folder_not_creatable(s):
     check(program.exit_code() == 0, "exit code")
 
 
+def case_destination_not_writable(s):
+    """A full or read-only destination stops the download: shown as paused, told once.
+    The resume data saved then does not keep the next run from downloading."""
+    s.make_program(size="4M")
+    s.start_server()
+    for options, reason in (("size=1m", "No space left on device"), ("ro", "Read-only file system")):
+        program = s.start_with_mount(options, s.destination)
+        program.wait_for("Folder: ")
+        program.type(s.destination)
+        if options.startswith("size"):
+            program.wait_for("Continue?")
+            program.type("y")
+        program.wait_for("== Torrent Problem! ==")
+        program.wait_for(f"Download stopped: {reason} ({s.destination}/{s.name})")
+        program.wait_for("Paused - ")
+        program.process.send_signal(signal.SIGINT)
+        check(program.exit_code() == 0, "exit code")
+        out = program.text()
+        check(out.count("Torrent Problem!") == 1, out)
+        check("Download completed" not in out, out)
+        check(os.path.getsize(s.resume_file()) > 0, "no resume file")
+
+    program = s.start()
+    download_to_completion(s, program)
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, "exit code of the run into a writable folder")
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+
+
 def case_folder_prompt_cancelled(s):
     s.make_program()
     program = s.start()
@@ -274,13 +316,45 @@ def case_folder_prompt_cancelled(s):
     check(os.listdir(s.destination) == [], "the destination was written")
 
 
+def case_help_and_version(s):
+    # A name a terminal would obey if it were printed as it is.
+    s.name = "e2e help \x1b[2J.bin"
+    s.make_program(size="1M")
+    first = s.start()  # holds the torrent's mutex: an answer must not reach it
+    first.wait_for("Folder: ")
+    answers = [
+        ([s.exe, "--help"], ["usage: quillow [--help | --version]", "Torrent:     e2e help \\x1b[2J.bin\n",
+                             "Size:        1.0 MiB (1048576 bytes) in 1 file\n", "Start page:  http://"]),
+        ([s.exe, "--version"], ["Quillow 1.0.0.2\n", "engine: libtorrent-rasterbar 2."]),
+        ([s.exe, "--version", "--help"], ["usage: quillow"]),
+        ([s.args.corrupt, "--help"], ["usage: quillow", "carries no torrent it can use"]),
+    ]
+    for command, expected in answers:
+        program = s.start(command)
+        check(program.exit_code(timeout=10) == 0, f"exit code of {command[1:]}")
+        out = program.text()
+        for text in expected:
+            check(text in out, f"{command[1:]}: no {text!r} in:\n{out}")
+        check("\x1b" not in out and "Folder:" not in out and "corrupted" not in out, out)
+    check("was asked to the front" not in first.text(), first.text())
+    first.end_input()
+    check(first.exit_code() == 0, "the first instance's exit code")
+
+    # Any other argument is ignored: the program starts as it always does.
+    other = s.start([s.exe, "--verbose", "x"])
+    other.wait_for("Folder: ")
+    other.end_input()
+    check(other.exit_code() == 0, "exit code with an unknown argument")
+    check(os.listdir(s.data) == [], "something was created: %s" % os.listdir(s.data))
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
-    for option in ("quillow", "stamp", "maketorrent", "corrupt"):
+    for option in ("quillow", "stamp", "maketorrent", "corrupt", "system"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     interfaces = [name for _, name in socket.if_nameindex()]

@@ -115,14 +115,22 @@ def case_layouts(r):
         if layout == "full":
             # The web view's area stays empty: no page ever completes here.
             check(shot.ink(0, top + 4, CLIENT_WIDTH, 286) == 0, "something in the web view's area")
-        r.desktop.click(window, 420 + 44, top + 106 + shift + 12)
+        press_button(r, window, top, shift)
         check(program.exit_code() == 0, "exit code")
 
 
+def press_button(r, window, top, shift=0):
+    """Clicks the action button once it is drawn and its window is in front."""
+    x, y, w, h = CONTROLS["button"]
+    r.desktop.until(lambda: r.desktop.screenshot(window).ink(x, top + y + shift, w, h), "the button")
+    r.desktop.activate(window)
+    r.desktop.click(window, x + w // 2, top + y + shift + h // 2)
+
+
 def close_mid_download(r, close):
-    r.setup.make_program(size="8M")
+    r.setup.make_program(size="16M")
     r.setup.start_server()
-    r.setup.slow_loopback("8mbit")  # about 1 MB/s: still downloading when closed
+    r.setup.slow_loopback("4mbit")  # about 0.5 MB/s: still downloading when closed
     program = r.start()
     r.desktop.choose_folder(PROMPT, r.setup.destination)
     window = r.main_window()
@@ -136,7 +144,7 @@ def close_mid_download(r, close):
 
 
 def case_cancel(r):
-    close_mid_download(r, lambda window, top: r.desktop.click(window, 420 + 44, top + 106 + 12))
+    close_mid_download(r, lambda window, top: press_button(r, window, top))
 
 
 def case_close_box(r):

@@ -1,8 +1,9 @@
-# Builds the program outside the tree on the `platform` target and runs it in
-# the terminal presenter, answering its question with "y".
-#   cmake -DSOURCE=<this folder> -DBINARY=<build folder> -DCXX=<compiler> -P build_and_run.cmake
+# Builds the program outside the tree on the exported layer and runs it in the
+# terminal presenter, answering its question with "y".
+#   cmake -DSOURCE=<this folder> -DBINARY=<build folder> -DPLATFORM=<exported layer> -DCXX=<compiler>
+#         -P build_and_run.cmake
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G Ninja
-                        -DCMAKE_CXX_COMPILER=${CXX}
+                        -DCMAKE_CXX_COMPILER=${CXX} -DQuillowPlatform_DIR=${PLATFORM}
                 COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} COMMAND_ERROR_IS_FATAL ANY)
 file(WRITE ${BINARY}/answers.txt "y\n")

@@ -1,0 +1,135 @@
+#include "web_seed_server.h"
+
+#include "loopback.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::size_t kLongestRequest = 65536;
+
+bool SendAll(int client, const std::string& bytes) {
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    ssize_t n = send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The value of a header line, "" when absent (names as the engine spells them).
+std::string Header(const std::string& request, const std::string& name) {
+  std::size_t at = request.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return {};
+  at += name.size() + 4;
+  return request.substr(at, request.find("\r\n", at) - at);
+}
+
+std::string StatusLine(int status) {
+  return "HTTP/1.1 " + std::to_string(status) + (status < 400 ? " OK" : " Failed") + "\r\n";
+}
+
+}  // namespace
+
+WebSeedServer::WebSeedServer(const std::filesystem::path& folder, int port)
+    : folder_(folder), socket_(ListenOnLoopback(port)) {
+  thread_ = std::thread([this] { Serve(); });
+}
+
+WebSeedServer::~WebSeedServer() {
+  stop_ = true;
+  thread_.join();
+  for (std::thread& client : clients_) client.join();
+  close(socket_);
+}
+
+void WebSeedServer::CorruptByte(std::int64_t offset, int times) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  corruptOffset_ = offset;
+  corruptTimes_ = times;
+}
+
+void WebSeedServer::AnswerWith(int status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_ = status;
+}
+
+int WebSeedServer::CorruptAnswers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return corruptAnswers_;
+}
+
+void WebSeedServer::Serve() {
+  while (!stop_) {
+    pollfd waiting{socket_, POLLIN, 0};
+    if (poll(&waiting, 1, 50) <= 0) continue;
+    int client = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client >= 0) clients_.emplace_back([this, client] { Talk(client); });
+  }
+}
+
+// Answers the requests of one connection in order until it closes.
+void WebSeedServer::Talk(int client) {
+  std::string received;
+  char buffer[16384];
+  while (!stop_ && received.size() < kLongestRequest) {
+    std::size_t end = received.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      if (!SendAll(client, Answer(received.substr(0, end + 2)))) break;
+      received.erase(0, end + 4);
+      continue;
+    }
+    pollfd readable{client, POLLIN, 0};
+    if (poll(&readable, 1, 50) < 0) break;
+    if (!readable.revents) continue;
+    ssize_t n = recv(client, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(client);
+}
+
+std::string WebSeedServer::Answer(const std::string& request) {
+  std::istringstream line(request);
+  std::string method, target;
+  line >> method >> target;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status_ != 0) return StatusLine(status_) + "Content-Length: 0\r\n\r\n";
+  }
+  std::filesystem::path file = folder_ / PercentDecoded(target.substr(1));
+  std::error_code error;
+  std::int64_t size = static_cast<std::int64_t>(std::filesystem::file_size(file, error));
+  if (method != "GET" || error) return StatusLine(404) + "Content-Length: 0\r\n\r\n";
+  Range range{0, size - 1};
+  std::string asked = Header(request, "Range");
+  if (!asked.empty() && std::sscanf(asked.c_str(), "bytes=%ld-%ld", &range.first, &range.last) != 2) {
+    return StatusLine(416) + "Content-Length: 0\r\n\r\n";
+  }
+  std::string body = Body(file, range);
+  return StatusLine(asked.empty() ? 200 : 206) + "Content-Length: " + std::to_string(body.size()) +
+         "\r\nContent-Range: bytes " + std::to_string(range.first) + "-" +
+         std::to_string(range.first + std::int64_t(body.size()) - 1) + "/" + std::to_string(size) +
+         "\r\n\r\n" + body;
+}
+
+std::string WebSeedServer::Body(const std::filesystem::path& file, Range range) {
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(range.first);
+  std::string body(static_cast<std::size_t>(range.last - range.first + 1), '\0');
+  in.read(body.data(), static_cast<std::streamsize>(body.size()));
+  body.resize(static_cast<std::size_t>(in.gcount()));
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::int64_t at = corruptOffset_ - range.first;
+  if (corruptTimes_ > 0 && at >= 0 && at < std::int64_t(body.size())) {
+    body[static_cast<std::size_t>(at)] ^= 0x5a;
+    --corruptTimes_;
+    ++corruptAnswers_;
+  }
+  return body;
+}
