@@ -11,6 +11,9 @@ DEFINE_GUID(IID_IDocHostUIHandler, 0xBD3F23C0, 0xD43E, 0x11CF, 0x89, 0x3B, 0x00,
             0x1A);
 DEFINE_GUID(IID_IDocHostShowUI, 0xC4D244B0, 0xD43E, 0x11CF, 0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A);
 
+// The menu a right click in the page asks for (ShowContextMenu's id).
+#define CONTEXT_MENU_DEFAULT 0
+
 #define DOCHOSTUIFLAG_SCROLL_NO 0x00000008
 #define DOCHOSTUIFLAG_NO3DOUTERBORDER 0x00200000
 

@@ -155,9 +155,9 @@ class Desktop:
             raise DesktopFailure(f"a screenshot of {len(rgb)} bytes for {width}x{height}")
         return Screenshot(width, height, rgb)
 
-    def click(self, window, x, y):
+    def click(self, window, x, y, button=1):
         self.xdotool("mousemove", "--window", window, str(x), str(y))
-        self.xdotool("click", "1")
+        self.xdotool("click", str(button))
 
     def activate(self, window):
         self.xdotool("windowactivate", "--sync", window, check=False)

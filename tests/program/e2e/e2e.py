@@ -127,12 +127,15 @@ class Setup:
         # side need names of their own.
         self.name = f"e2e {args.case} & more.bin"
 
-    def make_program(self, size="4M"):
-        """A copy of the program carrying a torrent of a fresh payload with a web seed."""
+    def make_program(self, size="4M", comment=None):
+        """A copy of the program carrying a torrent of a fresh payload with a web seed, and
+        a start page ("comment") when one is given."""
         torrent = os.path.join(self.root, "test.torrent")
         run([self.args.maketorrent, "--payload", os.path.join(self.www, self.name), "--output", torrent,
              "--generate", size, "--seed", "3", "--piece-length", "65536",
              "--web-seed", f"http://127.0.0.1:{PORT}/"])
+        if comment is not None:
+            set_comment(torrent, comment)
         self.exe = os.path.join(self.root, "quillow-test")
         run([self.args.stamp, "--torrent", torrent, "--output", self.exe, "--exe", self.args.quillow])
         return self.exe
@@ -201,6 +204,18 @@ class Setup:
             holder.kill()
             holder.wait(10)
         self.stop_server()
+
+
+def set_comment(torrent, comment):
+    """Writes a "comment", empty or not, into a torrent that has none and whose first key
+    sorts after it ("info"), so that the comment comes first."""
+    with open(torrent, "rb") as file:
+        data = file.read()
+    length, _, rest = data[1:].partition(b":")
+    check(data.startswith(b"d") and rest[:int(length)] > b"comment", "a torrent of another shape")
+    text = comment.encode()
+    with open(torrent, "wb") as file:
+        file.write(b"d7:comment" + str(len(text)).encode() + b":" + text + data[1:])
 
 
 def run(command):

@@ -6,7 +6,11 @@ It must run in a private network namespace that has only loopback, like
 e2e.py, whose fixtures it shares.
 
     gtk_e2e.py CASE --quillow EXE --stamp TOOL --maketorrent TOOL --corrupt EXE
-                    --system DIR --browser MODULE [--screenshots DIR]
+                    --system DIR [--screenshots DIR]
+
+The system directory is the build's: its GTK presenter and its browser
+library (the web-browser control), which a case copies into a system
+directory of its own when it wants the full layout.
 """
 import argparse
 import os
@@ -22,8 +26,18 @@ from e2e import Failure, check
 
 CLIENT_WIDTH = 510
 FULL, COMPACT = 422, 132
-WEB_VIEW_HEIGHT = 290
+WEB_VIEW_TOP, WEB_VIEW_HEIGHT = 2, 290
 PROMPT = "Please choose the destination directory for "
+
+# The start page at the built-in address, http://127.0.0.1:8080/ (the test
+# torrents carry no "comment"), served by the web seed with the payload.
+START_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Quillow</title>
+<style>body { font: 13px sans-serif; margin: 16px 24px; } h1 { font-size: 18px; margin: 0 0 8px; }</style>
+</head><body><h1>Quillow test download</h1>
+<p>This copy of Quillow fetches a generated file from a web server on this machine.
+The bar below shows how far it has got.</p></body></html>
+"""
 
 # The controls below the web view, in client pixels of the compact layout.
 CONTROLS = {
@@ -47,10 +61,17 @@ class Run:
         shutil.copy(os.path.join(args.system, "gtk-presenter.so"), self.system)
         self.env = dict(self.desktop.env, QUILLOW_UI="gtk", QUILLOW_SYSTEM_DIR=self.system,
                         XDG_DATA_HOME=self.setup.data)
+        with open(os.path.join(self.setup.www, "index.html"), "w") as page:
+            page.write(START_PAGE)
 
     def with_browser(self):
-        """A browser library the probe accepts: the full layout."""
-        shutil.copy(self.setup.args.browser, os.path.join(self.system, "shdocvw.dll"))
+        """The build's browser library: the full layout."""
+        shutil.copy(os.path.join(self.setup.args.system, "shdocvw.dll"), self.system)
+
+    def with_unloadable_browser(self):
+        """A browser library that cannot be loaded, as on a machine without WebKitGTK."""
+        with open(os.path.join(self.system, "shdocvw.dll"), "wb") as library:
+            library.write(b"not a library")
 
     def start(self):
         return self.setup.start(env=self.env)
@@ -85,13 +106,17 @@ def check_layout(shot, top, shift):
 
 
 def case_layouts(r):
-    """Both layouts, a long name cut at the label's edge, the progress at 100 %."""
+    """Both layouts, a long name cut at the label's edge, the progress at 100 %: the compact
+    one without a browser library or with one that cannot be loaded (no error box), the full
+    one with the start page shown in the button-face colour."""
     r.setup.name = "e2e gtk layouts & a file name far too long for its label: " + "x" * 60 + ".bin"
     r.setup.make_program()
     r.setup.start_server()
-    for layout in ("compact", "full"):
-        if layout == "full":
-            r.with_browser()
+    for layout, library, screenshot in (("compact", None, "compact.png"),
+                                        ("compact", r.with_unloadable_browser, None),
+                                        ("full", r.with_browser, "full.png")):
+        if library:
+            library()
         program = r.start()
         r.desktop.choose_folder(PROMPT, r.setup.destination)
         box = r.desktop.window("^Download complete!$")
@@ -99,11 +124,14 @@ def case_layouts(r):
         client = FULL if layout == "full" else COMPACT
         shift = WEB_VIEW_HEIGHT if layout == "full" else 0
         top = client_top(r, window, client)
+        check(r.desktop.windows("!$") == [box], "a box besides the completion box")
         r.desktop.keys(box, "Return")
         r.desktop.gone(box)
+        if layout == "full":
+            WebView(r, window, top).wait_for_start_page()
         shot = r.desktop.screenshot(
-            window, save_as=os.path.join(r.setup.args.screenshots, f"{layout}.png")
-            if r.setup.args.screenshots else None)
+            window, save_as=os.path.join(r.setup.args.screenshots, screenshot)
+            if r.setup.args.screenshots and screenshot else None)
         check_layout(shot, top, shift)
         # The name is cut at x 500: nothing between the label's edge and the frame.
         check(shot.ink(60, top + 22 + shift, 440, 15) > 0, "no file name")
@@ -112,11 +140,36 @@ def case_layouts(r):
         rows = range(top + 75 + shift, top + 92 + shift)
         check(any(shot.pixel(15, y) == shot.pixel(495, y) != shot.bg for y in rows),
               "the progress bar is not full")
-        if layout == "full":
-            # The web view's area stays empty: no page ever completes here.
-            check(shot.ink(0, top + 4, CLIENT_WIDTH, 286) == 0, "something in the web view's area")
         press_button(r, window, top, shift)
         check(program.exit_code() == 0, "exit code")
+
+
+class WebView:
+    """The main window's web view on the screen: page pixels, clicks in the page."""
+
+    def __init__(self, r, window, top):
+        self.desktop, self.window, self.top = r.desktop, window, top + WEB_VIEW_TOP
+
+    def shot(self):
+        return self.desktop.screenshot(self.window)
+
+    def pixel(self, x, y):
+        return self.shot().pixel(x, self.top + y)
+
+    def click(self, x, y, button=1):
+        self.desktop.click(self.window, x, self.top + y, button)
+
+    def shows_start_page(self):
+        """The start page's text, on the window's own colour (the button face)."""
+        shot = self.shot()
+        return (shot.ink(0, self.top, CLIENT_WIDTH, 60) > 100
+                and shot.pixel(CLIENT_WIDTH // 2, self.top + 250) == shot.bg)
+
+    def wait_for_start_page(self):
+        self.desktop.until(self.shows_start_page, "the start page in the button-face colour")
+
+    def wait_for_colour(self, x, y, colour, what):
+        self.desktop.until(lambda: self.pixel(x, y) == colour, what)
 
 
 def press_button(r, window, top, shift=0):
@@ -190,6 +243,80 @@ def case_about(r):
     check(program.exit_code() == 0, "exit code")
 
 
+# A page of bands 40 pixels high: a link, a link to a new window, a script
+# that opens one, and a script that shows an alert before it navigates. Each
+# target is one band of its own colour that links back to the start.
+BAND = 40
+LINKS_PAGE = """<html><body style="margin:0; font: 13px sans-serif">
+<a href="/link.html" style="display:block; height:40px">a link</a>
+<a href="/blank.html" target="_blank" style="display:block; height:40px">a new window</a>
+<button onclick="window.open('/opened.html')" style="display:block; height:40px; width:100%">window.open</button>
+<button onclick="alert('hello'); location.href = '/alerted.html'"
+        style="display:block; height:40px; width:100%">alert</button>
+</body></html>
+"""
+TARGETS = [("link.html", (200, 0, 0)), ("blank.html", (0, 150, 0)), ("opened.html", (0, 0, 200)),
+           ("alerted.html", (200, 150, 0))]
+
+
+def case_web_view(r):
+    """A right click shows no menu; a link, target=_blank and window.open open in the web view
+    itself, the page's navigations being cancelled, reported and replayed by the main window;
+    alert() shows nothing."""
+    with open(os.path.join(r.setup.www, "index.html"), "w") as page:
+        page.write(LINKS_PAGE)
+    for name, colour in TARGETS:
+        with open(os.path.join(r.setup.www, name), "w") as page:
+            page.write(f'<html><body style="margin:0"><a href="/index.html" style="display:block; '
+                       f'height:40px; background:rgb{colour}">back</a></body></html>')
+    r.setup.make_program(size="32M")
+    r.setup.start_server()
+    r.setup.slow_loopback("4mbit")  # still downloading at the end: no completion box in the way
+    r.with_browser()
+    program = r.start()
+    r.desktop.choose_folder(PROMPT, r.setup.destination)
+    window = r.main_window()
+    view = WebView(r, window, client_top(r, window, FULL))
+
+    def links():
+        """The links page: its first band on the page's own colour, its buttons drawn."""
+        shot = view.shot()
+        return (shot.pixel(300, view.top + BAND // 2) == shot.bg
+                and shot.ink(0, view.top + 2 * BAND, 200, 2 * BAND) > 100)
+
+    r.desktop.until(links, "the links page")
+    # A context menu would take the next click for itself, and the link would not open.
+    view.click(CLIENT_WIDTH // 2, 250, button=3)
+    for band, (name, colour) in enumerate(TARGETS):
+        view.click(100, band * BAND + BAND // 2)
+        view.wait_for_colour(300, BAND // 2, colour, f"{name} in the web view")
+        view.click(100, BAND // 2)
+        r.desktop.until(links, "the links page again")
+    r.desktop.keys(window, "alt+F4")
+    check(program.exit_code() == 0, "exit code")
+
+
+def case_empty_start_page(r):
+    """A package whose start page is empty: the full layout, but the web view stays hidden,
+    though a page waits at the built-in address."""
+    r.setup.make_program(size="8M", comment="")
+    r.setup.start_server()
+    r.setup.slow_loopback("16mbit")  # a few seconds: time enough for a page to show
+    r.with_browser()
+    program = r.start()
+    r.desktop.choose_folder(PROMPT, r.setup.destination)
+    box = r.desktop.window("^Download complete!$")
+    window = r.main_window()
+    top = client_top(r, window, FULL)
+    r.desktop.keys(box, "Return")
+    r.desktop.gone(box)
+    shot = r.desktop.screenshot(window)
+    check(shot.ink(0, top + WEB_VIEW_TOP, CLIENT_WIDTH, WEB_VIEW_HEIGHT) == 0,
+          "something in the web view's area")
+    press_button(r, window, top, WEB_VIEW_HEIGHT)
+    check(program.exit_code() == 0, "exit code")
+
+
 def case_second_instance(r):
     """A second start restores and activates the first copy's window."""
     r.setup.make_program()
@@ -212,7 +339,7 @@ CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startsw
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
-    for option in ("quillow", "stamp", "maketorrent", "corrupt", "system", "browser"):
+    for option in ("quillow", "stamp", "maketorrent", "corrupt", "system"):
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--screenshots")
     args = parser.parse_args()
