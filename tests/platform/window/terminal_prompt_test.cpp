@@ -138,7 +138,7 @@ TEST_F(TerminalPrompt, TildeIsTheHomeFolder) {
 TEST_F(TerminalPrompt, ControlBytesAreShownEscaped) {
   AskFolder("\x1b[2J\n\n", false);
   EXPECT_EQ(printed,
-            "Choose a folder\nFolder: \\x1b[2J\nNot an existing folder: \\x1b[2J\nFolder: \n");
+            "Choose a folder\nFolder: \\x1b[2J\nNot an existing folder: \\x1b[2J\nFolder: \nCancelled\n");
   {
     platform::TerminalPresenter presenter;
     presenter.OpenMessageBox({nullptr, "Torrent \x9b" "2J", "at /tmp/\x1b]0;x\x07\n", MB_OK},
