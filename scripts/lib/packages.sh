@@ -2,6 +2,7 @@
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libtorrent-rasterbar-dev libssl-dev"
 TEST_PACKAGES="iproute2 util-linux busybox python3"
 DEMO_PACKAGES="iproute2 util-linux busybox"
+FUZZ_PACKAGES="clang libclang-rt-dev"
 
 install_packages() {
   missing=""
