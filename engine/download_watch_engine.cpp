@@ -65,7 +65,9 @@ std::optional<std::string> WatchDownload(libtorrent::session& session,
 
   std::optional<std::string> stopped = FindStop(s_watch, alerts, torrent);
   libtorrent::torrent_status status = torrent.status();
-  if (!stopped && status.errc) stopped = StoppedText(status.errc.message(), ErrorPlace(status, torrent));
+  if (!stopped && status.errc) {
+    stopped = StoppedText(status.errc.message(), ErrorPlace(status, torrent));
+  }
   if (stopped) {
     // The download stays stopped, as the engine the program was made for
     // stopped it on a file error; the next run tries again.

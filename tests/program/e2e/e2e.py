@@ -377,8 +377,10 @@ def case_resume_on_a_nearly_full_disk(s):
     s.start_server()
     disk = s.hold_mount("size=5m", s.destination)
     for run in ("first", "second"):
-        program = s.start_in_mount(disk)
-        download_and_close(s, program, f"{run} run")
+        program = s.start_in_mount(disk)  # its folder is seen only in the mount namespace
+        download_to_completion(s, program)
+        program.process.send_signal(signal.SIGINT)
+        check(program.exit_code() == 0, f"exit code of the {run} run")
         check("Insufficient disk space" not in program.text(), program.text())
 
 
