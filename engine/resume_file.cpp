@@ -64,6 +64,10 @@ FileStamps StampFiles(const libtorrent::file_storage& files, const std::string& 
   return stamps;
 }
 
+ResumeData DecodeResumeData(const std::vector<char>& bytes) {
+  return {libtorrent::read_resume_data(bytes), ReadStamps(bytes)};
+}
+
 ResumeData ReadResumeFile(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return {};
@@ -71,7 +75,7 @@ ResumeData ReadResumeFile(const std::filesystem::path& path) {
   bool read = ReadAll(fd, bytes);
   ::close(fd);
   if (!read) return {};
-  return {libtorrent::read_resume_data(bytes), ReadStamps(bytes)};
+  return DecodeResumeData(bytes);
 }
 
 std::vector<char> EncodeResumeData(const ResumeData& resume) {

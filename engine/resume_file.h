@@ -43,6 +43,10 @@ struct ResumeData {
   FileStamps stamps;
 };
 
+// Resume data from the bytes of a resume file. Throws libtorrent::system_error
+// when they are no resume data.
+ResumeData DecodeResumeData(const std::vector<char>& bytes);
+
 // The resume data in the file; empty parameters when the file cannot be
 // opened. Throws libtorrent::system_error when the contents are no resume data.
 ResumeData ReadResumeFile(const std::filesystem::path& path);

@@ -3,6 +3,7 @@ BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libto
   libwebkit2gtk-4.1-dev python3 dpkg-dev"
 TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick mktorrent"
 DEMO_PACKAGES="iproute2 util-linux busybox libgtk-3-0"
+FUZZ_PACKAGES="clang libclang-rt-dev"
 
 install_packages() {
   missing=""

@@ -178,6 +178,8 @@ class Parser {
     std::vector<std::filesystem::path> candidates{std::filesystem::path(where.file).parent_path() / name};
     for (const auto& directory : searchDirectories_) candidates.push_back(directory / name);
     for (const auto& candidate : candidates) {
+      std::error_code error;
+      if (!std::filesystem::is_regular_file(candidate, error)) continue;  // a folder holds no data
       std::ifstream in(candidate, std::ios::binary);
       if (!in) continue;
       result_.files.push_back(candidate);

@@ -228,6 +228,7 @@ TEST_F(RcCompiler, FaultyScriptFailsWithFileAndLine) {
       {"2 DIALOGEX 0, 0, 10, 10\nBEGIN\n  BUTTON \"x\", 1, 0, 0, 1, 1\nEND\n", "t.rc:3:", "expected a control"},
       {"2 DIALOGEX 0, 0, 10, 100000\nBEGIN\nEND\n", "t.rc:1:", "coordinate out of range"},
       {"107 BINARY \"absent.bin\"\n", "t.rc:1:", "cannot open file 'absent.bin'"},
+      {"\n107 BINARY \".\"\n", "t.rc:2:", "cannot open file '.'"},
       {"\n\n3 ICON \"bad.ico\"\n", "t.rc:3:", "not an icon file"},
       {"1 TEXT \"bad.ico\"\n1 TEXT \"bad.ico\"\n", "t.rc:2:", "duplicate resource"},
       {"1 TEXT \"unterminated\n", "t.rc:1:", "unterminated string"},

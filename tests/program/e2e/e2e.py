@@ -230,6 +230,14 @@ def download_to_completion(s, program):
     program.wait_for("Download completed successfully!")
 
 
+def download_and_close(s, program, run):
+    """Downloads into the destination, closes as Ctrl+C does and checks the file."""
+    download_to_completion(s, program)
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, f"exit code of the {run}")
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+
+
 # The cases ---------------------------------------------------------------
 
 def case_corrupt_package(s):
@@ -337,11 +345,7 @@ def case_killed_then_restarted(s):
     program.exit_code()
 
     s.slow_loopback("1gbit")
-    again = s.start()
-    download_to_completion(s, again)
-    again.process.send_signal(signal.SIGINT)
-    check(again.exit_code() == 0, "exit code of the second run")
-    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+    download_and_close(s, s.start(), "second run")
 
 
 def case_insufficient_space(s):
@@ -392,11 +396,7 @@ def case_destination_not_writable(s):
         check("Download completed" not in out, out)
         check(os.path.getsize(s.resume_file()) > 0, "no resume file")
 
-    program = s.start()
-    download_to_completion(s, program)
-    program.process.send_signal(signal.SIGINT)
-    check(program.exit_code() == 0, "exit code of the run into a writable folder")
-    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+    download_and_close(s, s.start(), "run into a writable folder")
 
 
 def case_resume_on_a_nearly_full_disk(s):
@@ -405,7 +405,7 @@ def case_resume_on_a_nearly_full_disk(s):
     s.start_server()
     disk = s.hold_mount("size=5m", s.destination)
     for run in ("first", "second"):
-        program = s.start_in_mount(disk)
+        program = s.start_in_mount(disk)  # its folder is seen only in the mount namespace
         download_to_completion(s, program)
         program.process.send_signal(signal.SIGINT)
         check(program.exit_code() == 0, f"exit code of the {run} run")
