@@ -12,8 +12,8 @@ namespace {
 constexpr char kSetColour[] = "document.bgColor = colour;";
 constexpr char kHasElement[] =
     "return document.getElementById(name) !== null || document.getElementsByName(name).length > 0;";
-// The page's answer takes milliseconds; a page that never answers (its web
-// process hung) is taken as having no such element.
+// A script takes milliseconds; a page that never answers (its web process
+// hung) is given up on, as having no such element.
 constexpr guint kAnswerWaitMs = 5000;
 
 GVariant* Arguments(const char* name, const std::string& value) {
@@ -42,24 +42,25 @@ gboolean GiveUp(gpointer late) {
   return G_SOURCE_REMOVE;
 }
 
-}  // namespace
-
-void WebView::SetPageColour(const std::string& colour) {
-  webkit_web_view_call_async_javascript_function(view_, kSetColour, -1, Arguments("colour", colour), nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr);
-}
-
-// The caller expects the answer on return, so the thread waits for it,
-// running the GUI thread's events meanwhile as a modal loop does.
-bool WebView::HasElement(const std::string& name) {
+// Runs `body` in the page and waits for it to end, running the GUI thread's
+// events meanwhile as a modal loop does: the control's callers expect the
+// page changed, or their answer, on return. True when the script returned
+// true.
+bool RunInPage(WebKitWebView* view, const char* body, GVariant* arguments) {
   auto answer = std::make_shared<Answer>();
-  webkit_web_view_call_async_javascript_function(view_, kHasElement, -1, Arguments("name", name), nullptr,
-                                                 nullptr, nullptr, OnAnswer, new std::shared_ptr<Answer>(answer));
+  webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr, nullptr, OnAnswer,
+                                                 new std::shared_ptr<Answer>(answer));
   bool late = false;
   const guint timer = g_timeout_add(kAnswerWaitMs, GiveUp, &late);
   while (!answer->done && !late) g_main_context_iteration(nullptr, TRUE);
   if (!late) g_source_remove(timer);
   return answer->value;
 }
+
+}  // namespace
+
+void WebView::SetPageColour(const std::string& colour) { RunInPage(view_, kSetColour, Arguments("colour", colour)); }
+
+bool WebView::HasElement(const std::string& name) { return RunInPage(view_, kHasElement, Arguments("name", name)); }
 
 }  // namespace browser

@@ -47,7 +47,8 @@ class WebView {
 
   // Whether a document has been shown since the view was made.
   bool HasDocument() const;
-  // document.bgColor of the document now shown (any colour HTML takes).
+  // document.bgColor of the document now shown (any colour HTML takes), set
+  // by the time it returns.
   void SetPageColour(const std::string& colour);
   // Whether the document now shown has an element with this id or name;
   // waits for the page's answer.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -24,10 +25,12 @@ std::string Output(const std::string& command) {
 }  // namespace
 
 PrivateDisplay::PrivateDisplay(const std::filesystem::path& home) {
-  for (const char* variable :
-       {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-    // The runtime folder belongs to the session, not to the home.
-    const auto folder = (variable == std::string("XDG_RUNTIME_DIR") ? home.parent_path() / "runtime" : home / variable);
+  // The runtime folder belongs to the session, not to the home.
+  const std::pair<const char*, std::filesystem::path> folders[] = {
+      {"XDG_DATA_HOME", home / "XDG_DATA_HOME"},   {"XDG_CONFIG_HOME", home / "XDG_CONFIG_HOME"},
+      {"XDG_CACHE_HOME", home / "XDG_CACHE_HOME"}, {"XDG_STATE_HOME", home / "XDG_STATE_HOME"},
+      {"XDG_RUNTIME_DIR", home.parent_path() / "runtime"}};
+  for (const auto& [variable, folder] : folders) {
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     setenv(variable, folder.c_str(), 1);
@@ -36,24 +39,32 @@ PrivateDisplay::PrivateDisplay(const std::filesystem::path& home) {
   setenv("GSETTINGS_BACKEND", "memory", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
   unsetenv("WAYLAND_DISPLAY");
-  int ready[2];
-  if (pipe(ready) != 0) throw std::runtime_error("no pipe");
-  server_ = fork();
-  if (server_ == 0) {
-    close(ready[0]);
-    const std::string fd = std::to_string(ready[1]);
-    freopen("/dev/null", "w", stderr);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-    _exit(127);
+  // Numbers spread by process id: a display that has just ended elsewhere may
+  // still be removing its socket, which would take a new server's with it.
+  const int first = 100 + getpid() % 800;
+  for (int number = first; number < first + 50; ++number) {
+    if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+    const std::string display = ":" + std::to_string(number);
+    server_ = fork();
+    if (server_ == 0) {
+      freopen("/dev/null", "w", stderr);
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+             nullptr);
+      _exit(127);
+    }
+    // Up once it answers; a server that ends first lost the number to another.
+    for (int attempt = 0; attempt < 600; ++attempt) {
+      if (waitpid(server_, nullptr, WNOHANG) != 0) break;
+      if (std::system(("xprop -display " + display + " -root >/dev/null 2>&1").c_str()) == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        return;
+      }
+      usleep(50000);
+    }
+    if (kill(server_, SIGKILL) == 0) waitpid(server_, nullptr, 0);
   }
-  close(ready[1]);
-  // Xvfb writes its display number once it accepts clients; EOF if it died.
-  std::string number;
-  char c;
-  while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-  close(ready[0]);
-  if (number.empty()) throw std::runtime_error("Xvfb did not start");
-  setenv("DISPLAY", (":" + number).c_str(), 1);
+  server_ = -1;
+  throw std::runtime_error("Xvfb did not start");
 }
 
 PrivateDisplay::~PrivateDisplay() {
