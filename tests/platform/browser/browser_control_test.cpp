@@ -10,6 +10,7 @@
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <array>
 #include <chrono>
@@ -68,6 +69,9 @@ class BrowserEnvironment : public ::testing::Environment {
     std::ofstream(www_ / "sub" / "index.html") << "<html><body>sub</body></html>";
     setenv("QUILLOW_SYSTEM_DIR", SYSTEM_DIRECTORY, 1);
     setenv("QUILLOW_UI", "gtk", 1);
+    // An ordinary user's private network namespace hands its capabilities
+    // down to every program started; WebKit's sandbox refuses to run with them.
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     display_ = std::make_unique<PrivateDisplay>(scratch_->path() / "home");
     server_ = std::make_unique<WebSeed>(www_, kPort);
     CoInitialize(nullptr);
@@ -254,6 +258,13 @@ TEST_F(BrowserControlTest, LibraryReportsItsVersionAndServesOnlyTheControl) {
   EXPECT_EQ(getClassObject(IID_IUnknown, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(factory, nullptr);
   FreeLibrary(library);
+}
+
+// Where WebKit's sandbox cannot start, WebKit would end the program at its
+// first page: the library reports no version instead (compact layout).
+TEST_F(BrowserControlTest, LibraryReportsNoVersionWhereTheSandboxCannotStart) {
+  EXPECT_EQ(Output("timeout 60 " VERSION_CASE), "version 6\n");
+  EXPECT_EQ(Output("timeout 60 env PATH=/nonexistent " VERSION_CASE), "no version\n");
 }
 
 TEST_F(BrowserControlTest, AnswersForItsInterfacesOnly) {

@@ -1,6 +1,7 @@
 #include "private_display.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,9 +10,6 @@
 #include <stdexcept>
 #include <utility>
 
-namespace {
-
-// Standard output of a shell command (bounded by `timeout` in the command).
 std::string Output(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -21,8 +19,6 @@ std::string Output(const std::string& command) {
   }
   return out;
 }
-
-}  // namespace
 
 PrivateDisplay::PrivateDisplay(const std::filesystem::path& home) {
   // The runtime folder belongs to the session, not to the home.
@@ -47,6 +43,7 @@ PrivateDisplay::PrivateDisplay(const std::filesystem::path& home) {
     const std::string display = ":" + std::to_string(number);
     server_ = fork();
     if (server_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed on its time-out takes its display along
       freopen("/dev/null", "w", stderr);
       execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
              nullptr);
