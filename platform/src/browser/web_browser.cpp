@@ -20,7 +20,8 @@ std::string NavigationUri(const std::string& text) {
 
 }  // namespace
 
-WebBrowser::WebBrowser() : view_(std::make_unique<WebView>(static_cast<WebViewClient&>(*this))), events_(new BrowserEvents) {}
+WebBrowser::WebBrowser()
+    : view_(std::make_unique<WebView>(static_cast<WebViewClient&>(*this))), events_(new BrowserEvents) {}
 
 WebBrowser::~WebBrowser() { Close(OLECLOSE_NOSAVE); }
 

@@ -41,7 +41,8 @@ const char kLinksPage[] = R"html(<html><body style="margin:0">
 </body></html>)html";
 
 const std::map<std::string, std::string> kPages = {
-    {"start.html", R"html(<html><body style="margin:0"><div id="byid">start</div><input name="byname"></body></html>)html"},
+    {"start.html",
+     R"html(<html><body style="margin:0"><div id="byid">start</div><input name="byname"></body></html>)html"},
     {"script.html", "<html><body><script>location.href = '/scripted.html';</script></body></html>"},
     {"frame.html", R"html(<html><body><iframe src="/framed.html"></iframe></body></html>)html"},
     {"dialogs.html", R"html(<html><body><script>
@@ -107,12 +108,12 @@ class BrowserControlTest : public ::testing::Test {
       return RegisterClassExA(&windowClass) != 0;
     }();
     ASSERT_TRUE(registered);
-    frame_ = CreateWindowExA(0, "BrowserTestWindow", kTitle, WS_OVERLAPPED | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                             nullptr, nullptr, nullptr, nullptr);
+    frame_ = CreateWindowExA(0, "BrowserTestWindow", kTitle, WS_OVERLAPPED | WS_VISIBLE, 0, 0, kWidth,
+                             kHeight, nullptr, nullptr, nullptr, nullptr);
     RECT client{};
     GetClientRect(frame_, &client);
-    host_ = CreateWindowExA(0, "BrowserTestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
-                            frame_, nullptr, nullptr, nullptr);
+    host_ = CreateWindowExA(0, "BrowserTestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                            client.bottom, frame_, nullptr, nullptr, nullptr);
     site_ = std::make_unique<TestSite>(host_);
   }
 
@@ -135,7 +136,8 @@ class BrowserControlTest : public ::testing::Test {
     GetClientRect(host_, &client);
     ASSERT_EQ(control_->DoVerb(OLEIVERB_SHOW, nullptr, site_.get(), 0, host_, &client), S_OK);
     IConnectionPointContainer* container = nullptr;
-    ASSERT_EQ(control_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+    ASSERT_EQ(control_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+              S_OK);
     ASSERT_EQ(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &events_), S_OK);
     container->Release();
     ASSERT_EQ(events_->Advise(static_cast<IDispatch*>(site_.get()), &cookie_), S_OK);
@@ -172,7 +174,8 @@ class BrowserControlTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     MSG msg;
     bool finished = false;
-    while (!(finished = done()) && std::chrono::steady_clock::now() < deadline && GetMessageA(&msg, nullptr, 0, 0))
+    while (!(finished = done()) && std::chrono::steady_clock::now() < deadline &&
+           GetMessageA(&msg, nullptr, 0, 0))
       DispatchMessageA(&msg);
     KillTimer(frame_, 1);
     return finished;
@@ -404,7 +407,8 @@ TEST_F(BrowserControlTest, DocumentFindsElementsAndTakesItsColour) {
   ASSERT_NE(document, nullptr);
   IHTMLElementCollection* all = nullptr;
   ASSERT_EQ(document->get_all(&all), S_OK);
-  for (const auto& [name, found] : std::map<std::string, bool>{{"byid", true}, {"byname", true}, {"none", false}}) {
+  for (const auto& [name, found] :
+       std::map<std::string, bool>{{"byid", true}, {"byname", true}, {"none", false}}) {
     VARIANT key, index;
     VariantInit(&key);
     VariantInit(&index);
@@ -473,7 +477,8 @@ TEST_F(BrowserControlTest, DownloadsAreRefusedAndNothingIsStored) {
   const auto home = BrowserEnvironment::Home();
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
     const std::string path = entry.path().string();
-    EXPECT_TRUE(entry.is_directory() || path.starts_with((home / "XDG_CACHE_HOME" / "mesa_shader_cache").string()))
+    EXPECT_TRUE(entry.is_directory() ||
+                path.starts_with((home / "XDG_CACHE_HOME" / "mesa_shader_cache").string()))
         << path;
   }
 }
