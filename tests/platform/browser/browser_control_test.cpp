@@ -493,6 +493,8 @@ TEST_F(BrowserControlTest, ContainerOpensAFileByItsPath) {
 
 TEST_F(BrowserControlTest, ClosedControlLetsGoOfTheContainer) {
   Embed();
+  EXPECT_EQ(control_->DoVerb(OLEIVERB_SHOW, nullptr, site_.get(), 0, host_, nullptr), S_OK);
+  EXPECT_EQ(site_->activations, 1) << "shown twice is active once";
   Load("start.html");
   IWebBrowser2* browser = browser_;
   browser->AddRef();
