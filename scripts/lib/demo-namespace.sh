@@ -9,6 +9,8 @@ server=$!
 # Ctrl+C reaches the program, which saves and ends; the shell only waits for it.
 trap : INT
 status=0
-build/quillow || status=$?
+# The program runs without the namespace's capabilities: WebKit's sandbox, which
+# shows the start page, refuses to start with them.
+setpriv --ambient-caps=-all --inh-caps=-all build/quillow || status=$?
 kill "$server" 2>/dev/null || true
 exit "$status"

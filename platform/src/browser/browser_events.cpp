@@ -73,7 +73,8 @@ HRESULT BrowserEvents::Advise(IUnknown* sink, DWORD* cookie) {
 }
 
 HRESULT BrowserEvents::Unadvise(DWORD cookie) {
-  auto sink = std::find_if(sinks_.begin(), sinks_.end(), [cookie](const auto& s) { return s.first == cookie; });
+  auto sink =
+      std::find_if(sinks_.begin(), sinks_.end(), [cookie](const auto& s) { return s.first == cookie; });
   if (sink == sinks_.end()) return E_INVALIDARG;
   sinks_.erase(sink);
   return S_OK;
@@ -92,8 +93,8 @@ bool BrowserEvents::BeforeNavigate2(IDispatch* browser, const std::string& url) 
   VARIANT cancelArgument = Empty();
   cancelArgument.vt = VT_BYREF | VT_BOOL;
   cancelArgument.pboolVal = &cancel;
-  VARIANT arguments[] = {cancelArgument,        ByReference(&headers),     ByReference(&postData),
-                         ByReference(&frame),   ByReference(&flags),       ByReference(address.Value()),
+  VARIANT arguments[] = {cancelArgument,      ByReference(&headers), ByReference(&postData),
+                         ByReference(&frame), ByReference(&flags),   ByReference(address.Value()),
                          Dispatch(browser)};
   DISPPARAMS parameters{arguments, nullptr, static_cast<UINT>(std::size(arguments)), 0};
   Raise(DISPID_BEFORENAVIGATE2, parameters);

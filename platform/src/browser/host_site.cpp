@@ -8,7 +8,8 @@ namespace browser {
 void HostSite::Attach(IOleClientSite* site) { site_ = ComRef<IOleClientSite>::Share(site); }
 
 bool HostSite::ActivateInPlace(IOleClientSite* activeSite, HWND* window, RECT* position) {
-  auto site = ComRef<IOleInPlaceSite>::Query(activeSite != nullptr ? activeSite : site_.Get(), IID_IOleInPlaceSite);
+  auto site =
+      ComRef<IOleInPlaceSite>::Query(activeSite != nullptr ? activeSite : site_.Get(), IID_IOleInPlaceSite);
   if (!site || site->CanInPlaceActivate() != S_OK) return false;
   *window = nullptr;
   if (FAILED(site->GetWindow(window)) || *window == nullptr) return false;

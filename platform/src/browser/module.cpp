@@ -1,7 +1,8 @@
 // The browser library's exports: its version, and the class object of the
 // web-browser control. The control shows its page as a toolkit widget in the
-// container's window, so where the presenter has no such widgets (the
-// terminal) the library reports no usable version and makes no control.
+// container's window and runs it in WebKit's sandbox: where the presenter has
+// no such widgets (the terminal) or the sandbox cannot start, the library
+// reports no usable version and makes no control.
 #include <exdisp.h>
 #include <nativehost.h>
 #include <objbase.h>
@@ -9,12 +10,15 @@
 
 #include "browser/com_object.h"
 #include "browser/web_browser.h"
+#include "browser/web_context.h"
 
 namespace browser {
 namespace {
 
 // The oldest version that a container accepts is 5.
 constexpr DWORD kMajorVersion = 6;
+
+bool ControlAvailable() { return CanHostNativeWidgets() && SandboxAvailable(); }
 
 class ClassFactory final : public ComObject<IClassFactory> {
  public:
@@ -29,7 +33,7 @@ class ClassFactory final : public ComObject<IClassFactory> {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    if (!CanHostNativeWidgets()) return E_FAIL;
+    if (!ControlAvailable()) return E_FAIL;
     auto* control = new WebBrowser;
     const HRESULT result = control->QueryInterface(riid, object);
     control->Release();
@@ -45,14 +49,15 @@ class ClassFactory final : public ComObject<IClassFactory> {
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetVersion(DLLVERSIONINFO* info) {
   if (info == nullptr || info->cbSize != sizeof(DLLVERSIONINFO)) return E_INVALIDARG;
-  if (!CanHostNativeWidgets()) return E_FAIL;
+  if (!browser::ControlAvailable()) return E_FAIL;
   info->dwMajorVersion = browser::kMajorVersion;
   info->dwMinorVersion = 0;
   info->dwBuildNumber = 0;
   return S_OK;
 }
 
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* object) {
+__attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
+                                                                 LPVOID* object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (!IsEqualCLSID(clsid, CLSID_WebBrowser)) return CLASS_E_CLASSNOTAVAILABLE;

@@ -31,7 +31,8 @@ struct Answer {
 // The answer may come after the wait gave up: it is shared with the wait.
 void OnAnswer(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<Answer>> answer(static_cast<std::shared_ptr<Answer>*>(data));
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
   (*answer)->value = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
   if (value != nullptr) g_object_unref(value);
   (*answer)->done = true;
@@ -48,8 +49,8 @@ gboolean GiveUp(gpointer late) {
 // true.
 bool RunInPage(WebKitWebView* view, const char* body, GVariant* arguments) {
   auto answer = std::make_shared<Answer>();
-  webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr, nullptr, OnAnswer,
-                                                 new std::shared_ptr<Answer>(answer));
+  webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr, nullptr,
+                                                 OnAnswer, new std::shared_ptr<Answer>(answer));
   bool late = false;
   const guint timer = g_timeout_add(kAnswerWaitMs, GiveUp, &late);
   while (!answer->done && !late) g_main_context_iteration(nullptr, TRUE);
@@ -59,8 +60,12 @@ bool RunInPage(WebKitWebView* view, const char* body, GVariant* arguments) {
 
 }  // namespace
 
-void WebView::SetPageColour(const std::string& colour) { RunInPage(view_, kSetColour, Arguments("colour", colour)); }
+void WebView::SetPageColour(const std::string& colour) {
+  RunInPage(view_, kSetColour, Arguments("colour", colour));
+}
 
-bool WebView::HasElement(const std::string& name) { return RunInPage(view_, kHasElement, Arguments("name", name)); }
+bool WebView::HasElement(const std::string& name) {
+  return RunInPage(view_, kHasElement, Arguments("name", name));
+}
 
 }  // namespace browser

@@ -9,7 +9,8 @@ namespace browser {
 std::string Utf8FromBstr(BSTR text) {
   if (text == nullptr) return {};
   std::unique_ptr<gchar, decltype(&g_free)> utf8(
-      g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text), SysStringLen(text), nullptr, nullptr, nullptr),
+      g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text), SysStringLen(text), nullptr, nullptr,
+                      nullptr),
       &g_free);
   return utf8 ? std::string(utf8.get()) : std::string();
 }

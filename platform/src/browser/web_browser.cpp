@@ -20,7 +20,8 @@ std::string NavigationUri(const std::string& text) {
 
 }  // namespace
 
-WebBrowser::WebBrowser() : view_(std::make_unique<WebView>(static_cast<WebViewClient&>(*this))), events_(new BrowserEvents) {}
+WebBrowser::WebBrowser()
+    : view_(std::make_unique<WebView>(static_cast<WebViewClient&>(*this))), events_(new BrowserEvents) {}
 
 WebBrowser::~WebBrowser() { Close(OLECLOSE_NOSAVE); }
 
@@ -62,6 +63,7 @@ HRESULT WebBrowser::Close(DWORD) {
 HRESULT WebBrowser::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LONG, HWND, LPCRECT position) {
   if (verb != OLEIVERB_SHOW) return E_NOTIMPL;
   if (!view_) return E_FAIL;
+  if (window_ != nullptr) return S_OK;  // shown already
   HWND window = nullptr;
   RECT context{};
   if (!site_.ActivateInPlace(activeSite, &window, &context)) return E_FAIL;

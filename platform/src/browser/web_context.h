@@ -9,4 +9,10 @@ namespace browser {
 // WebKit's sandbox, and no downloads: a page starts none.
 WebKitWebContext* PrivateWebContext();
 
+// Whether WebKit's sandbox (bubblewrap) can start here. Where it cannot (not
+// installed, no user namespaces for an ordinary user, or capabilities that
+// it refuses to run with) WebKit would end the whole process at its first
+// page. Tried once per process.
+bool SandboxAvailable();
+
 }  // namespace browser

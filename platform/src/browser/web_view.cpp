@@ -88,7 +88,8 @@ GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
     static_cast<ViewState*>(data)->unreported = true;
   return FALSE;  // other failures show WebKit's error page, a document of its own
 }
@@ -118,7 +119,8 @@ gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebK
   auto* state = static_cast<ViewState*>(data);
   gdouble x = 0, y = 0;
   if (event != nullptr) gdk_event_get_root_coords(event, &x, &y);
-  return state->client == nullptr || state->client->ClaimContextMenu(POINT{LONG(std::lround(x)), LONG(std::lround(y))});
+  return state->client == nullptr ||
+         state->client->ClaimContextMenu(POINT{LONG(std::lround(x)), LONG(std::lround(y))});
 }
 
 // A silenced page's alert returns at once, confirm answers Cancel, prompt

@@ -10,6 +10,7 @@
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <array>
 #include <chrono>
@@ -40,7 +41,8 @@ const char kLinksPage[] = R"html(<html><body style="margin:0">
 </body></html>)html";
 
 const std::map<std::string, std::string> kPages = {
-    {"start.html", R"html(<html><body style="margin:0"><div id="byid">start</div><input name="byname"></body></html>)html"},
+    {"start.html",
+     R"html(<html><body style="margin:0"><div id="byid">start</div><input name="byname"></body></html>)html"},
     {"script.html", "<html><body><script>location.href = '/scripted.html';</script></body></html>"},
     {"frame.html", R"html(<html><body><iframe src="/framed.html"></iframe></body></html>)html"},
     {"dialogs.html", R"html(<html><body><script>
@@ -68,6 +70,9 @@ class BrowserEnvironment : public ::testing::Environment {
     std::ofstream(www_ / "sub" / "index.html") << "<html><body>sub</body></html>";
     setenv("QUILLOW_SYSTEM_DIR", SYSTEM_DIRECTORY, 1);
     setenv("QUILLOW_UI", "gtk", 1);
+    // An ordinary user's private network namespace hands its capabilities
+    // down to every program started; WebKit's sandbox refuses to run with them.
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     display_ = std::make_unique<PrivateDisplay>(scratch_->path() / "home");
     server_ = std::make_unique<WebSeed>(www_, kPort);
     CoInitialize(nullptr);
@@ -103,12 +108,12 @@ class BrowserControlTest : public ::testing::Test {
       return RegisterClassExA(&windowClass) != 0;
     }();
     ASSERT_TRUE(registered);
-    frame_ = CreateWindowExA(0, "BrowserTestWindow", kTitle, WS_OVERLAPPED | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                             nullptr, nullptr, nullptr, nullptr);
+    frame_ = CreateWindowExA(0, "BrowserTestWindow", kTitle, WS_OVERLAPPED | WS_VISIBLE, 0, 0, kWidth,
+                             kHeight, nullptr, nullptr, nullptr, nullptr);
     RECT client{};
     GetClientRect(frame_, &client);
-    host_ = CreateWindowExA(0, "BrowserTestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
-                            frame_, nullptr, nullptr, nullptr);
+    host_ = CreateWindowExA(0, "BrowserTestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                            client.bottom, frame_, nullptr, nullptr, nullptr);
     site_ = std::make_unique<TestSite>(host_);
   }
 
@@ -131,7 +136,8 @@ class BrowserControlTest : public ::testing::Test {
     GetClientRect(host_, &client);
     ASSERT_EQ(control_->DoVerb(OLEIVERB_SHOW, nullptr, site_.get(), 0, host_, &client), S_OK);
     IConnectionPointContainer* container = nullptr;
-    ASSERT_EQ(control_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+    ASSERT_EQ(control_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+              S_OK);
     ASSERT_EQ(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &events_), S_OK);
     container->Release();
     ASSERT_EQ(events_->Advise(static_cast<IDispatch*>(site_.get()), &cookie_), S_OK);
@@ -168,7 +174,8 @@ class BrowserControlTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     MSG msg;
     bool finished = false;
-    while (!(finished = done()) && std::chrono::steady_clock::now() < deadline && GetMessageA(&msg, nullptr, 0, 0))
+    while (!(finished = done()) && std::chrono::steady_clock::now() < deadline &&
+           GetMessageA(&msg, nullptr, 0, 0))
       DispatchMessageA(&msg);
     KillTimer(frame_, 1);
     return finished;
@@ -254,6 +261,13 @@ TEST_F(BrowserControlTest, LibraryReportsItsVersionAndServesOnlyTheControl) {
   EXPECT_EQ(getClassObject(IID_IUnknown, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(factory, nullptr);
   FreeLibrary(library);
+}
+
+// Where WebKit's sandbox cannot start, WebKit would end the program at its
+// first page: the library reports no version instead (compact layout).
+TEST_F(BrowserControlTest, LibraryReportsNoVersionWhereTheSandboxCannotStart) {
+  EXPECT_EQ(Output("timeout 60 " VERSION_CASE), "version 6\n");
+  EXPECT_EQ(Output("timeout 60 env PATH=/nonexistent " VERSION_CASE), "no version\n");
 }
 
 TEST_F(BrowserControlTest, AnswersForItsInterfacesOnly) {
@@ -393,7 +407,8 @@ TEST_F(BrowserControlTest, DocumentFindsElementsAndTakesItsColour) {
   ASSERT_NE(document, nullptr);
   IHTMLElementCollection* all = nullptr;
   ASSERT_EQ(document->get_all(&all), S_OK);
-  for (const auto& [name, found] : std::map<std::string, bool>{{"byid", true}, {"byname", true}, {"none", false}}) {
+  for (const auto& [name, found] :
+       std::map<std::string, bool>{{"byid", true}, {"byname", true}, {"none", false}}) {
     VARIANT key, index;
     VariantInit(&key);
     VariantInit(&index);
@@ -462,7 +477,8 @@ TEST_F(BrowserControlTest, DownloadsAreRefusedAndNothingIsStored) {
   const auto home = BrowserEnvironment::Home();
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
     const std::string path = entry.path().string();
-    EXPECT_TRUE(entry.is_directory() || path.starts_with((home / "XDG_CACHE_HOME" / "mesa_shader_cache").string()))
+    EXPECT_TRUE(entry.is_directory() ||
+                path.starts_with((home / "XDG_CACHE_HOME" / "mesa_shader_cache").string()))
         << path;
   }
 }
@@ -477,6 +493,8 @@ TEST_F(BrowserControlTest, ContainerOpensAFileByItsPath) {
 
 TEST_F(BrowserControlTest, ClosedControlLetsGoOfTheContainer) {
   Embed();
+  EXPECT_EQ(control_->DoVerb(OLEIVERB_SHOW, nullptr, site_.get(), 0, host_, nullptr), S_OK);
+  EXPECT_EQ(site_->activations, 1) << "shown twice is active once";
   Load("start.html");
   IWebBrowser2* browser = browser_;
   browser->AddRef();

@@ -1,6 +1,7 @@
 #include "private_display.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,9 +10,6 @@
 #include <stdexcept>
 #include <utility>
 
-namespace {
-
-// Standard output of a shell command (bounded by `timeout` in the command).
 std::string Output(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -22,13 +20,13 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-}  // namespace
-
 PrivateDisplay::PrivateDisplay(const std::filesystem::path& home) {
   // The runtime folder belongs to the session, not to the home.
   const std::pair<const char*, std::filesystem::path> folders[] = {
-      {"XDG_DATA_HOME", home / "XDG_DATA_HOME"},   {"XDG_CONFIG_HOME", home / "XDG_CONFIG_HOME"},
-      {"XDG_CACHE_HOME", home / "XDG_CACHE_HOME"}, {"XDG_STATE_HOME", home / "XDG_STATE_HOME"},
+      {"XDG_DATA_HOME", home / "XDG_DATA_HOME"},
+      {"XDG_CONFIG_HOME", home / "XDG_CONFIG_HOME"},
+      {"XDG_CACHE_HOME", home / "XDG_CACHE_HOME"},
+      {"XDG_STATE_HOME", home / "XDG_STATE_HOME"},
       {"XDG_RUNTIME_DIR", home.parent_path() / "runtime"}};
   for (const auto& [variable, folder] : folders) {
     std::filesystem::create_directories(folder);
@@ -47,6 +45,7 @@ PrivateDisplay::PrivateDisplay(const std::filesystem::path& home) {
     const std::string display = ":" + std::to_string(number);
     server_ = fork();
     if (server_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed on its time-out takes its display along
       freopen("/dev/null", "w", stderr);
       execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
              nullptr);
@@ -74,18 +73,19 @@ PrivateDisplay::~PrivateDisplay() {
 }
 
 std::string FindXWindow(const std::string& title) {
-  const std::string out = Output("timeout 30 xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+  const std::string out =
+      Output("timeout 30 xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
   return out.substr(0, out.find('\n'));
 }
 
 void Click(const std::string& xWindow, int x, int y, int button) {
-  Output("timeout 30 xdotool mousemove --window " + xWindow + " " + std::to_string(x) + " " + std::to_string(y) +
-         " click " + std::to_string(button));
+  Output("timeout 30 xdotool mousemove --window " + xWindow + " " + std::to_string(x) + " " +
+         std::to_string(y) + " click " + std::to_string(button));
 }
 
 std::array<unsigned char, 3> Pixel(const std::string& xWindow, int x, int y) {
-  const std::string rgb = Output("timeout 30 import -window " + xWindow + " -crop 1x1+" + std::to_string(x) + "+" +
-                                 std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
+  const std::string rgb = Output("timeout 30 import -window " + xWindow + " -crop 1x1+" + std::to_string(x) +
+                                 "+" + std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
   if (rgb.size() != 3) return {};
   return {static_cast<unsigned char>(rgb[0]), static_cast<unsigned char>(rgb[1]),
           static_cast<unsigned char>(rgb[2])};

@@ -23,6 +23,9 @@ class PrivateDisplay {
   pid_t server_ = -1;
 };
 
+// Standard output of a shell command; the command bounds its own time.
+std::string Output(const std::string& command);
+
 // The X window of the visible top-level window titled exactly `title`, or
 // empty.
 std::string FindXWindow(const std::string& title);

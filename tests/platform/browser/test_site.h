@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
-class TestSite final : public IOleClientSite, public IOleInPlaceSite, public IDocHostUIHandler, public IDispatch {
+class TestSite final : public IOleClientSite,
+                       public IOleInPlaceSite,
+                       public IDocHostUIHandler,
+                       public IDispatch {
  public:
   explicit TestSite(HWND window) : window_(window) {}
 
   // How the site answers.
-  bool passNext = false;      // the next BeforeNavigate2 passes (the test's own navigation)
-  bool cancelOthers = true;   // every other one is cancelled
+  bool passNext = false;     // the next BeforeNavigate2 passes (the test's own navigation)
+  bool cancelOthers = true;  // every other one is cancelled
   LONG downloadControl = DLCTL_SILENT;
   DWORD hostFlags = DOCHOSTUIFLAG_NO3DOUTERBORDER | DOCHOSTUIFLAG_SCROLL_NO;
 
@@ -63,7 +66,9 @@ class TestSite final : public IOleClientSite, public IOleInPlaceSite, public IDo
   HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD, POINT* point, IUnknown*, IDispatch*) override;
   HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* info) override;
   HRESULT STDMETHODCALLTYPE ShowUI(DWORD, IOleInPlaceActiveObject*, IUnknown*, IOleInPlaceFrame*,
-                                   IOleInPlaceUIWindow*) override { return S_OK; }
+                                   IOleInPlaceUIWindow*) override {
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE HideUI() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE UpdateUI() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
@@ -80,7 +85,9 @@ class TestSite final : public IOleClientSite, public IOleInPlaceSite, public IDo
   // IDispatch: ambient properties and events
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO*, UINT*) override;
 

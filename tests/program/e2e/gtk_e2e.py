@@ -74,7 +74,10 @@ class Run:
             library.write(b"not a library")
 
     def start(self):
-        return self.setup.start(env=self.env)
+        # An ordinary user's private network namespace hands its capabilities down to
+        # every program started; WebKit's sandbox refuses to run with them.
+        return self.setup.start(["setpriv", "--ambient-caps=-all", "--inh-caps=-all", self.setup.exe],
+                                env=self.env)
 
     def main_window(self):
         return self.desktop.window("^Quillow - ")
