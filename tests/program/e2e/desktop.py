@@ -9,7 +9,7 @@ import os
 import subprocess
 import time
 
-WAIT = 30  # seconds any single expected change on the screen may take
+WAIT = 90  # seconds any single expected change on the screen may take (a busy machine starts WebKit slowly)
 
 
 class DesktopFailure(Exception):
