@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ WebSeed::WebSeed(const std::filesystem::path& folder, int port) {
   std::string address = "127.0.0.1:" + std::to_string(port);
   pid_ = fork();
   if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed on its time-out takes its server along
     execlp("busybox", "busybox", "httpd", "-f", "-p", address.c_str(), "-h", folder.c_str(),
            static_cast<char*>(nullptr));
     _exit(127);
