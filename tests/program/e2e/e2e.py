@@ -472,6 +472,14 @@ def case_help_and_version(s):
     check(os.listdir(s.data) == [], "something was created: %s" % os.listdir(s.data))
 
 
+def inside_private_network():
+    """Engines may only start where loopback is the only interface."""
+    interfaces = [name for _, name in socket.if_nameindex()]
+    if interfaces != ["lo"]:
+        print(f"refusing to run outside a private network namespace (interfaces: {interfaces})")
+    return interfaces == ["lo"]
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
@@ -481,9 +489,7 @@ def main():
     for option in ("quillow", "stamp", "maketorrent", "corrupt", "system"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
-    interfaces = [name for _, name in socket.if_nameindex()]
-    if interfaces != ["lo"]:
-        print(f"refusing to run outside a private network namespace (interfaces: {interfaces})")
+    if not inside_private_network():
         return 1
     root = tempfile.mkdtemp(prefix="quillow-e2e-")
     setup = Setup(args, root)

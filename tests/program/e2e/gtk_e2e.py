@@ -15,7 +15,6 @@ directory of its own when it wants the full layout.
 import argparse
 import os
 import shutil
-import socket
 import sys
 import tempfile
 import time
@@ -346,9 +345,7 @@ def main():
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--screenshots")
     args = parser.parse_args()
-    interfaces = [name for _, name in socket.if_nameindex()]
-    if interfaces != ["lo"]:
-        print(f"refusing to run outside a private network namespace (interfaces: {interfaces})")
+    if not e2e.inside_private_network():
         return 1
     root = tempfile.mkdtemp(prefix="quillow-gtk-")
     run = None
