@@ -2,7 +2,8 @@
 
 #include <libtorrent/alert.hpp>
 #include <libtorrent/fingerprint.hpp>
-#include <libtorrent/posix_disk_io.hpp>
+#include "disk_back_end.h"
+
 #include <libtorrent/session.hpp>
 #include <libtorrent/settings_pack.hpp>
 
@@ -37,7 +38,7 @@ libtorrent::session_params SessionParams() {
   settings.set_int(libtorrent::settings_pack::stop_tracker_timeout, 1);
 
   libtorrent::session_params params(std::move(settings));
-  params.disk_io_constructor = libtorrent::posix_disk_io_constructor;
+  params.disk_io_constructor = MakeDiskBackEnd;
   return params;
 }
 

@@ -1,0 +1,287 @@
+#include "disk_back_end.h"
+
+#include "disk_files.h"
+#include "disk_workers.h"
+
+#include <libtorrent/disk_observer.hpp>
+#include <libtorrent/error.hpp>
+#include <libtorrent/hasher.hpp>
+#include <libtorrent/posix_disk_io.hpp>
+#include <libtorrent/settings_pack.hpp>
+#include <libtorrent/storage_defs.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace lt = libtorrent;
+
+namespace {
+
+// One download's storage. Until a file is skipped, renamed or the download
+// moved, blocks go through `files`; after that the POSIX back end does all of
+// it, because it keeps the part file and the new names.
+struct Storage {
+  lt::storage_holder inner;
+  std::shared_ptr<DiskFiles> files;
+  bool handedOver = false;
+};
+
+bool SkipsAFile(const lt::aux::vector<lt::download_priority_t, lt::file_index_t>& priorities) {
+  return std::find(priorities.begin(), priorities.end(), lt::dont_download) != priorities.end();
+}
+
+class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interface {
+ public:
+  DiskBackEnd(lt::io_context& ios, const lt::settings_interface& settings,
+              lt::counters& counters)
+      : ios_(ios),
+        settings_(settings),
+        inner_(lt::posix_disk_io_constructor(ios, settings, counters)),
+        workers_(static_cast<int>(std::max(2u, std::thread::hardware_concurrency()))) {}
+
+  ~DiskBackEnd() override { workers_.Drain(); }
+
+  lt::storage_holder new_torrent(const lt::storage_params& params,
+                                 const std::shared_ptr<void>& torrent) override {
+    lt::storage_holder inner = inner_->new_torrent(params, torrent);
+    lt::storage_index_t index = inner;
+    if (index >= storages_.end_index()) storages_.resize(static_cast<int>(index) + 1);
+    Storage& storage = storages_[index];
+    storage.inner = std::move(inner);
+    storage.files = std::make_shared<DiskFiles>(
+        params.mapped_files ? *params.mapped_files : params.files, params.files, params.path,
+        settings_.get_int(lt::settings_pack::file_pool_size));
+    storage.handedOver = SkipsAFile(params.priorities);
+    return lt::storage_holder(index, *this);
+  }
+
+  void remove_torrent(lt::storage_index_t index) override {
+    workers_.Drain();  // queued jobs read the download's own file list
+    storages_[index] = Storage();
+  }
+
+  void async_read(lt::storage_index_t index, const lt::peer_request& request,
+                  std::function<void(lt::disk_buffer_holder, const lt::storage_error&)> handler,
+                  lt::disk_job_flags_t flags) override {
+    Storage& storage = storages_[index];
+    if (storage.handedOver) return inner_->async_read(index, request, std::move(handler), flags);
+    workers_.Add(static_cast<int>(request.piece), [this, files = storage.files, request,
+                                                  handler = std::move(handler)]() mutable {
+      lt::storage_error error;
+      char* buffer = new char[static_cast<std::size_t>(request.length)];
+      int got = files->Read(request.piece, request.start, buffer, request.length, error);
+      if (got >= 0 && got < request.length) {
+        error.ec = lt::errors::file_too_short;
+        error.operation = lt::operation_t::file_read;
+      }
+      lt::disk_buffer_holder block(*this, buffer, request.length);
+      lt::post(ios_, [handler = std::move(handler), block = std::move(block), error]() mutable {
+        handler(std::move(block), error);
+      });
+    });
+  }
+
+  bool async_write(lt::storage_index_t index, const lt::peer_request& request, const char* buffer,
+                   std::shared_ptr<lt::disk_observer> observer,
+                   std::function<void(const lt::storage_error&)> handler,
+                   lt::disk_job_flags_t flags) override {
+    Storage& storage = storages_[index];
+    if (storage.handedOver) {
+      return inner_->async_write(index, request, buffer, std::move(observer), std::move(handler),
+                                 flags);
+    }
+    std::shared_ptr<char[]> copy(new char[static_cast<std::size_t>(request.length)]);
+    std::memcpy(copy.get(), buffer, static_cast<std::size_t>(request.length));
+    workers_.Add(static_cast<int>(request.piece), [this, files = storage.files, request, copy,
+                                                  handler = std::move(handler)] {
+      lt::storage_error error;
+      files->Write(request.piece, request.start, copy.get(), request.length, error);
+      lt::post(ios_, [handler, error] { handler(error); });
+      FinishWrite(request.length);
+    });
+    return QueueWrite(request.length, std::move(observer));
+  }
+
+  void async_hash(lt::storage_index_t index, lt::piece_index_t piece,
+                  lt::span<lt::sha256_hash> blockHashes, lt::disk_job_flags_t flags,
+                  std::function<void(lt::piece_index_t, const lt::sha1_hash&,
+                                     const lt::storage_error&)> handler) override {
+    Storage& storage = storages_[index];
+    if (storage.handedOver) {
+      return inner_->async_hash(index, piece, blockHashes, flags, std::move(handler));
+    }
+    bool v1 = bool(flags & lt::disk_interface::v1_hash);
+    workers_.Add(static_cast<int>(piece), [this, files = storage.files, piece, blockHashes, v1,
+                                          handler = std::move(handler)] {
+      lt::storage_error error;
+      lt::sha1_hash hash = HashPiece(*files, piece, v1, blockHashes, error);
+      lt::post(ios_, [handler, piece, hash, error] { handler(piece, hash, error); });
+    });
+  }
+
+  void async_hash2(lt::storage_index_t index, lt::piece_index_t piece, int offset,
+                   lt::disk_job_flags_t flags,
+                   std::function<void(lt::piece_index_t, const lt::sha256_hash&,
+                                      const lt::storage_error&)> handler) override {
+    Storage& storage = storages_[index];
+    if (storage.handedOver) {
+      return inner_->async_hash2(index, piece, offset, flags, std::move(handler));
+    }
+    workers_.Add(static_cast<int>(piece), [this, files = storage.files, piece, offset,
+                                          handler = std::move(handler)] {
+      lt::storage_error error;
+      char block[lt::default_block_size];
+      int length = std::min(lt::default_block_size, files->Original().piece_size2(piece) - offset);
+      int got = files->Read(piece, offset, block, length, error);
+      lt::sha256_hash hash = lt::hasher256(block, std::max(got, 0)).final();
+      lt::post(ios_, [handler, piece, hash, error] { handler(piece, hash, error); });
+    });
+  }
+
+  void async_clear_piece(lt::storage_index_t, lt::piece_index_t piece,
+                         std::function<void(lt::piece_index_t)> handler) override {
+    // After the piece's queued writes, as the engine expects.
+    workers_.Add(static_cast<int>(piece), [this, piece, handler = std::move(handler)] {
+      lt::post(ios_, [handler, piece] { handler(piece); });
+    });
+  }
+
+  // The rest waits for the queued blocks, lets go of the files and asks the
+  // POSIX back end, which answers at once.
+  void async_move_storage(lt::storage_index_t index, std::string path, lt::move_flags_t flags,
+                          std::function<void(lt::status_t, const std::string&,
+                                             const lt::storage_error&)> handler) override {
+    HandOver(index);
+    inner_->async_move_storage(index, std::move(path), flags, std::move(handler));
+  }
+
+  void async_rename_file(lt::storage_index_t index, lt::file_index_t file, std::string name,
+                         std::function<void(const std::string&, lt::file_index_t,
+                                            const lt::storage_error&)> handler) override {
+    HandOver(index);
+    inner_->async_rename_file(index, file, std::move(name), std::move(handler));
+  }
+
+  void async_set_file_priority(
+      lt::storage_index_t index, lt::aux::vector<lt::download_priority_t, lt::file_index_t> prio,
+      std::function<void(const lt::storage_error&,
+                         lt::aux::vector<lt::download_priority_t, lt::file_index_t>)> handler)
+      override {
+    if (SkipsAFile(prio)) HandOver(index);
+    inner_->async_set_file_priority(index, std::move(prio), std::move(handler));
+  }
+
+  void async_release_files(lt::storage_index_t index, std::function<void()> handler) override {
+    Release(index);
+    inner_->async_release_files(index, std::move(handler));
+  }
+
+  void async_check_files(lt::storage_index_t index, const lt::add_torrent_params* resumeData,
+                         lt::aux::vector<std::string, lt::file_index_t> links,
+                         std::function<void(lt::status_t, const lt::storage_error&)> handler)
+      override {
+    Release(index);
+    inner_->async_release_files(index, {});  // sizes are looked at afresh
+    inner_->async_check_files(index, resumeData, std::move(links), std::move(handler));
+  }
+
+  void async_stop_torrent(lt::storage_index_t index, std::function<void()> handler) override {
+    Release(index);
+    inner_->async_stop_torrent(index, std::move(handler));
+  }
+
+  void async_delete_files(lt::storage_index_t index, lt::remove_flags_t options,
+                          std::function<void(const lt::storage_error&)> handler) override {
+    Release(index);
+    inner_->async_delete_files(index, options, std::move(handler));
+  }
+
+  void update_stats_counters(lt::counters& counters) const override {
+    inner_->update_stats_counters(counters);
+  }
+  std::vector<lt::open_file_state> get_status(lt::storage_index_t) const override { return {}; }
+
+  void abort(bool wait) override {
+    workers_.Drain();
+    inner_->abort(wait);
+  }
+  void submit_jobs() override { workers_.Submit(); }
+  void settings_updated() override { inner_->settings_updated(); }
+
+  void free_disk_buffer(char* buffer) override { delete[] buffer; }
+
+ private:
+  // Reads the piece back block by block: for SHA-1 over the piece and, for
+  // v2 torrents, SHA-256 over each block.
+  static lt::sha1_hash HashPiece(DiskFiles& files, lt::piece_index_t piece, bool v1,
+                                 lt::span<lt::sha256_hash> blockHashes, lt::storage_error& error) {
+    int size1 = v1 ? files.Layout().piece_size(piece) : 0;
+    int size2 = blockHashes.empty() ? 0 : files.Original().piece_size2(piece);
+    int blocks2 = blockHashes.empty() ? 0 : files.Original().blocks_in_piece2(piece);
+    int blocks = std::max((size1 + lt::default_block_size - 1) / lt::default_block_size, blocks2);
+    lt::hasher sha1;
+    char block[lt::default_block_size];
+    for (int i = 0, offset = 0; i < blocks; ++i, offset += lt::default_block_size) {
+      int length1 = std::max(0, std::min(lt::default_block_size, size1 - offset));
+      int length2 = i < blocks2 ? std::min(lt::default_block_size, size2 - offset) : 0;
+      int got = files.Read(piece, offset, block, std::max(length1, length2), error);
+      if (got <= 0) break;
+      if (length1 > 0) sha1.update(block, std::min(got, length1));
+      if (i < blocks2) blockHashes[i] = lt::hasher256(block, std::min(got, length2)).final();
+    }
+    return v1 ? sha1.final() : lt::sha1_hash();
+  }
+
+  // Blocks waiting for the disk are bounded; a peer that outruns the disk
+  // is told to wait and resumes once half of them are written.
+  bool QueueWrite(int length, std::shared_ptr<lt::disk_observer> observer) {
+    std::int64_t queued = queuedBytes_ += length;
+    if (queued <= settings_.get_int(lt::settings_pack::max_queued_disk_bytes)) return false;
+    std::lock_guard<std::mutex> lock(observersMutex_);
+    if (observer) observers_.push_back(std::move(observer));
+    return true;
+  }
+
+  void FinishWrite(int length) {
+    std::int64_t queued = queuedBytes_ -= length;
+    if (queued > settings_.get_int(lt::settings_pack::max_queued_disk_bytes) / 2) return;
+    std::vector<std::shared_ptr<lt::disk_observer>> waiting;
+    {
+      std::lock_guard<std::mutex> lock(observersMutex_);
+      waiting.swap(observers_);
+    }
+    if (waiting.empty()) return;
+    lt::post(ios_, [waiting] {
+      for (const auto& observer : waiting) observer->on_disk();
+    });
+  }
+
+  void Release(lt::storage_index_t index) {
+    workers_.Drain();
+    storages_[index].files->CloseAll();
+  }
+
+  void HandOver(lt::storage_index_t index) {
+    Release(index);
+    storages_[index].handedOver = true;
+  }
+
+  lt::io_context& ios_;
+  const lt::settings_interface& settings_;
+  std::unique_ptr<lt::disk_interface> inner_;
+  lt::aux::vector<Storage, lt::storage_index_t> storages_;
+  std::atomic<std::int64_t> queuedBytes_{0};
+  std::mutex observersMutex_;
+  std::vector<std::shared_ptr<lt::disk_observer>> observers_;
+  DiskWorkers workers_;  // last: its threads stop before the rest goes
+};
+
+}  // namespace
+
+std::unique_ptr<lt::disk_interface> MakeDiskBackEnd(lt::io_context& ios,
+                                                    const lt::settings_interface& settings,
+                                                    lt::counters& counters) {
+  return std::make_unique<DiskBackEnd>(ios, settings, counters);
+}

@@ -1,0 +1,203 @@
+// The program's disk back end driven as the engine drives it: blocks written
+// in any order, hashes asked for before the writes are done, reads across
+// file and pad-file boundaries, a file cut short, a writer told to wait.
+#include "disk_back_end.h"
+#include "loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <libtorrent/disk_observer.hpp>
+#include <libtorrent/error.hpp>
+#include <libtorrent/file_storage.hpp>
+#include <libtorrent/hasher.hpp>
+#include <libtorrent/performance_counters.hpp>
+#include <libtorrent/settings_pack.hpp>
+#include <libtorrent/storage_defs.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace lt = libtorrent;
+
+namespace {
+
+const int kPiece = 32768;
+
+// a.bin (20000 bytes) and a pad to the piece boundary, then sub/b.bin over
+// two and a half pieces: piece 0 ends in the pad, piece 1 is b.bin's start.
+lt::file_storage Layout() {
+  lt::file_storage files;
+  files.set_piece_length(kPiece);
+  files.add_file("t/a.bin", 20000);
+  files.add_file("t/.pad/12768", 12768, lt::file_storage::flag_pad_file);
+  files.add_file("t/sub/b.bin", 80000);
+  files.set_num_pieces(static_cast<int>((files.total_size() + kPiece - 1) / kPiece));
+  return files;
+}
+
+std::string Payload(const lt::file_storage& files) {  // pad bytes are zeros
+  std::mt19937 random(7);
+  std::string bytes(static_cast<std::size_t>(files.total_size()), '\0');
+  for (std::size_t i = 0; i < 20000; ++i) bytes[i] = static_cast<char>(random());
+  for (std::size_t i = kPiece; i < bytes.size(); ++i) bytes[i] = static_cast<char>(random());
+  return bytes;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct Observer : lt::disk_observer {
+  int calls = 0;
+  void on_disk() override { ++calls; }
+};
+
+class DiskBackEndTest : public ::testing::Test {
+ protected:
+  void Start(int maxQueuedBytes = 1 << 20) {
+    settings_.set_int(lt::settings_pack::max_queued_disk_bytes, maxQueuedBytes);
+    disk_ = MakeDiskBackEnd(ios_, settings_, counters_);
+    lt::storage_params params(files_, nullptr, path_, lt::storage_mode_sparse, priorities_,
+                              lt::sha1_hash());
+    storage_ = disk_->new_torrent(params, nullptr);
+  }
+
+  // Runs the engine's side until `done` holds (ten seconds at most).
+  template <typename Done>
+  void RunUntil(Done done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      ios_.restart();
+      ios_.run_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(done());
+  }
+
+  lt::peer_request Block(int piece, int start) const {
+    lt::peer_request r;
+    r.piece = lt::piece_index_t(piece);
+    r.start = start;
+    r.length = std::min(lt::default_block_size, files_.piece_size(r.piece) - start);
+    return r;
+  }
+
+  ScratchFolder scratch_;
+  std::string path_ = scratch_.path().string();
+  lt::file_storage files_ = Layout();
+  std::string payload_ = Payload(files_);
+  lt::aux::vector<lt::download_priority_t, lt::file_index_t> priorities_;
+  lt::io_context ios_;
+  lt::settings_pack settings_;
+  lt::counters counters_;
+  std::unique_ptr<lt::disk_interface> disk_;
+  lt::storage_holder storage_;
+};
+
+TEST_F(DiskBackEndTest, BlocksInAnyOrderHashAndReadBackAcrossFilesAndPads) {
+  Start();
+  const int pieces = files_.num_pieces();
+  int writes = 0, hashes = 0, failures = 0;
+  // Last block first; each piece's hash is asked for as soon as its blocks
+  // are handed over, before any write has been done.
+  for (int piece = pieces - 1; piece >= 0; --piece) {
+    for (int start = files_.piece_size(lt::piece_index_t(piece)) - 1; start >= 0;
+         start -= lt::default_block_size) {
+      lt::peer_request r = Block(piece, start / lt::default_block_size * lt::default_block_size);
+      disk_->async_write(storage_, r, payload_.data() + piece * kPiece + r.start, nullptr,
+                         [&](const lt::storage_error& e) { ++writes, failures += bool(e.ec); });
+    }
+    disk_->async_hash(storage_, lt::piece_index_t(piece), {}, lt::disk_interface::v1_hash,
+                      [&, piece](lt::piece_index_t p, const lt::sha1_hash& hash,
+                                 const lt::storage_error& e) {
+                        ++hashes;
+                        const int size = files_.piece_size(p);
+                        EXPECT_EQ(hash, lt::hasher(payload_.data() + piece * kPiece, size).final())
+                            << "piece " << piece;
+                        failures += bool(e.ec);
+                      });
+  }
+  disk_->submit_jobs();
+  RunUntil([&] { return hashes == pieces; });
+  EXPECT_EQ(failures, 0);
+
+  // A read over a.bin's end, the pad and into nothing else of piece 0.
+  std::string got;
+  lt::peer_request r = Block(0, lt::default_block_size);
+  disk_->async_read(storage_, r, [&](lt::disk_buffer_holder block, const lt::storage_error& e) {
+    EXPECT_FALSE(e.ec) << e.ec.message();
+    got.assign(block.data(), static_cast<std::size_t>(r.length));
+  });
+  disk_->submit_jobs();
+  RunUntil([&] { return !got.empty(); });
+  EXPECT_EQ(got, payload_.substr(lt::default_block_size, static_cast<std::size_t>(r.length)));
+
+  bool stopped = false;
+  disk_->async_stop_torrent(storage_, [&] { stopped = true; });
+  RunUntil([&] { return stopped; });
+  EXPECT_EQ(writes, 7);
+  EXPECT_EQ(ReadFile(scratch_.path() / "t/a.bin"), payload_.substr(0, 20000));
+  EXPECT_EQ(ReadFile(scratch_.path() / "t/sub/b.bin"), payload_.substr(kPiece));
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "t/.pad"));
+}
+
+TEST_F(DiskBackEndTest, AFileCutShortIsAnErrorNotData) {
+  std::filesystem::create_directories(scratch_.path() / "t/sub");
+  std::ofstream(scratch_.path() / "t/a.bin", std::ios::binary) << payload_.substr(0, 20000);
+  std::ofstream(scratch_.path() / "t/sub/b.bin", std::ios::binary) << payload_.substr(kPiece, 1000);
+  Start();
+  lt::storage_error readError, hashError;
+  int answers = 0;
+  disk_->async_read(storage_, Block(1, lt::default_block_size),
+                    [&](lt::disk_buffer_holder, const lt::storage_error& e) {
+                      readError = e, ++answers;
+                    });
+  disk_->async_hash(storage_, lt::piece_index_t(2), {}, lt::disk_interface::v1_hash,
+                    [&](lt::piece_index_t, const lt::sha1_hash&, const lt::storage_error& e) {
+                      hashError = e, ++answers;
+                    });
+  disk_->submit_jobs();
+  RunUntil([&] { return answers == 2; });
+  EXPECT_EQ(readError.ec, lt::errors::file_too_short);
+  EXPECT_EQ(readError.operation, lt::operation_t::file_read);
+  EXPECT_EQ(hashError.ec, lt::errors::file_too_short);
+  EXPECT_EQ(hashError.file(), lt::file_index_t(2));
+}
+
+TEST_F(DiskBackEndTest, AWriterThatOutrunsTheDiskWaitsUntilItCatchesUp) {
+  Start(lt::default_block_size);
+  auto observer = std::make_shared<Observer>();
+  int writes = 0;
+  bool toldToWait = false;
+  for (int start = 0; start < kPiece; start += lt::default_block_size) {
+    toldToWait |= disk_->async_write(storage_, Block(1, start), payload_.data() + kPiece + start,
+                                     observer, [&](const lt::storage_error&) { ++writes; });
+  }
+  EXPECT_TRUE(toldToWait);
+  disk_->submit_jobs();
+  RunUntil([&] { return writes == 2 && observer->calls == 1; });
+}
+
+TEST_F(DiskBackEndTest, ASkippedFileGoesToTheEnginesPartFile) {
+  Start();
+  int answers = 0;
+  disk_->async_set_file_priority(
+      storage_, {lt::dont_download, lt::default_priority, lt::default_priority},
+      [&](const lt::storage_error& e, auto) {
+        EXPECT_FALSE(e.ec);
+        ++answers;
+      });
+  disk_->async_write(storage_, Block(0, 0), payload_.data(), nullptr,
+                     [&](const lt::storage_error& e) {
+                       EXPECT_FALSE(e.ec);
+                       ++answers;
+                     });
+  disk_->submit_jobs();
+  RunUntil([&] { return answers == 2; });
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "t/a.bin"));
+}
+
+}  // namespace
