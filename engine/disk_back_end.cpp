@@ -1,5 +1,6 @@
 #include "disk_back_end.h"
 
+#include "disk_blocks.h"
 #include "disk_files.h"
 #include "disk_workers.h"
 
@@ -39,6 +40,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       : ios_(ios),
         settings_(settings),
         inner_(lt::posix_disk_io_constructor(ios, settings, counters)),
+        blocks_(kKeptBlocks),
         workers_(static_cast<int>(std::max(2u, std::thread::hardware_concurrency()))) {}
 
   ~DiskBackEnd() override { workers_.Drain(); }
@@ -70,7 +72,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     workers_.Add(static_cast<int>(request.piece), [this, files = storage.files, request,
                                                   handler = std::move(handler)]() mutable {
       lt::storage_error error;
-      char* buffer = new char[static_cast<std::size_t>(request.length)];
+      char* buffer = blocks_.Take();
       int got = files->Read(request.piece, request.start, buffer, request.length, error);
       if (got >= 0 && got < request.length) {
         error.ec = lt::errors::file_too_short;
@@ -92,12 +94,13 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       return inner_->async_write(index, request, buffer, std::move(observer), std::move(handler),
                                  flags);
     }
-    std::shared_ptr<char[]> copy(new char[static_cast<std::size_t>(request.length)]);
-    std::memcpy(copy.get(), buffer, static_cast<std::size_t>(request.length));
+    char* copy = blocks_.Take();
+    std::memcpy(copy, buffer, static_cast<std::size_t>(request.length));
     workers_.Add(static_cast<int>(request.piece), [this, files = storage.files, request, copy,
                                                   handler = std::move(handler)] {
       lt::storage_error error;
-      files->Write(request.piece, request.start, copy.get(), request.length, error);
+      files->Write(request.piece, request.start, copy, request.length, error);
+      blocks_.Give(copy);
       lt::post(ios_, [handler, error] { handler(error); });
       FinishWrite(request.length);
     });
@@ -210,7 +213,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
   void submit_jobs() override { workers_.Submit(); }
   void settings_updated() override { inner_->settings_updated(); }
 
-  void free_disk_buffer(char* buffer) override { delete[] buffer; }
+  void free_disk_buffer(char* buffer) override { blocks_.Give(buffer); }
 
  private:
   // Reads the piece back block by block: for SHA-1 over the piece and, for
@@ -271,7 +274,12 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
   lt::io_context& ios_;
   const lt::settings_interface& settings_;
   std::unique_ptr<lt::disk_interface> inner_;
+  // Enough for the blocks of a full write queue (1 MiB by default) and the
+  // reads of peers being served.
+  static constexpr std::size_t kKeptBlocks = 256;
+
   lt::aux::vector<Storage, lt::storage_index_t> storages_;
+  DiskBlocks blocks_;
   std::atomic<std::int64_t> queuedBytes_{0};
   std::mutex observersMutex_;
   std::vector<std::shared_ptr<lt::disk_observer>> observers_;
