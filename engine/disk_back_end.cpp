@@ -2,6 +2,7 @@
 
 #include "disk_blocks.h"
 #include "disk_files.h"
+#include "disk_piece_hashes.h"
 #include "disk_workers.h"
 
 #include <libtorrent/disk_observer.hpp>
@@ -26,6 +27,7 @@ namespace {
 struct Storage {
   lt::storage_holder inner;
   std::shared_ptr<DiskFiles> files;
+  std::shared_ptr<DiskPieceHashes> hashes = std::make_shared<DiskPieceHashes>();
   bool handedOver = false;
 };
 
@@ -96,10 +98,15 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     }
     char* copy = blocks_.Take();
     std::memcpy(copy, buffer, static_cast<std::size_t>(request.length));
-    workers_.Add(static_cast<int>(request.piece), [this, files = storage.files, request, copy,
+    workers_.Add(static_cast<int>(request.piece), [this, files = storage.files,
+                                                  hashes = storage.hashes, request, copy,
                                                   handler = std::move(handler)] {
       lt::storage_error error;
-      files->Write(request.piece, request.start, copy, request.length, error);
+      if (files->Write(request.piece, request.start, copy, request.length, error)) {
+        hashes->Wrote(request.piece, request.start, copy, request.length);
+      } else {
+        hashes->Forget(request.piece);
+      }
       blocks_.Give(copy);
       lt::post(ios_, [handler, error] { handler(error); });
       FinishWrite(request.length);
@@ -116,10 +123,14 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       return inner_->async_hash(index, piece, blockHashes, flags, std::move(handler));
     }
     bool v1 = bool(flags & lt::disk_interface::v1_hash);
-    workers_.Add(static_cast<int>(piece), [this, files = storage.files, piece, blockHashes, v1,
-                                          handler = std::move(handler)] {
+    workers_.Add(static_cast<int>(piece), [this, files = storage.files, hashes = storage.hashes,
+                                          piece, blockHashes, v1, handler = std::move(handler)] {
       lt::storage_error error;
-      lt::sha1_hash hash = HashPiece(*files, piece, v1, blockHashes, error);
+      lt::sha1_hash hash;
+      bool taken = hashes->Take(piece, files->Layout().piece_size(piece), hash);
+      if (!taken || !v1 || !blockHashes.empty()) {
+        hash = HashPiece(*files, piece, v1, blockHashes, error);
+      }
       lt::post(ios_, [handler, piece, hash, error] { handler(piece, hash, error); });
     });
   }
@@ -143,10 +154,12 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     });
   }
 
-  void async_clear_piece(lt::storage_index_t, lt::piece_index_t piece,
+  void async_clear_piece(lt::storage_index_t index, lt::piece_index_t piece,
                          std::function<void(lt::piece_index_t)> handler) override {
     // After the piece's queued writes, as the engine expects.
-    workers_.Add(static_cast<int>(piece), [this, piece, handler = std::move(handler)] {
+    workers_.Add(static_cast<int>(piece), [this, hashes = storages_[index].hashes, piece,
+                                          handler = std::move(handler)] {
+      hashes->Forget(piece);
       lt::post(ios_, [handler, piece] { handler(piece); });
     });
   }

@@ -144,6 +144,44 @@ TEST_F(DiskBackEndTest, BlocksInAnyOrderHashAndReadBackAcrossFilesAndPads) {
   EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "t/.pad"));
 }
 
+// Blocks that come in order are hashed as they are written; a block written
+// again (a peer's bad data replaced) must count as it ends up on disk.
+TEST_F(DiskBackEndTest, AHashMatchesWhatIsOnDiskWhenABlockIsWrittenAgain) {
+  Start();
+  const std::string wrong(lt::default_block_size, 'x');
+  const char* piece1 = payload_.data() + kPiece;
+  const struct {
+    int start;
+    const char* data;
+  } writes[] = {{0, wrong.data()},
+                {lt::default_block_size, piece1 + lt::default_block_size},
+                {0, piece1}};
+  int answers = 0;
+  for (const auto& w : writes) {
+    disk_->async_write(storage_, Block(1, w.start), w.data, nullptr,
+                       [&](const lt::storage_error&) { ++answers; });
+  }
+  lt::sha1_hash got;
+  disk_->async_hash(storage_, lt::piece_index_t(1), {}, lt::disk_interface::v1_hash,
+                    [&](lt::piece_index_t, const lt::sha1_hash& hash, const lt::storage_error&) {
+                      got = hash, ++answers;
+                    });
+  // Piece 2 in order: hashed from the blocks as they went by.
+  for (int start = 0; start < kPiece; start += lt::default_block_size) {
+    disk_->async_write(storage_, Block(2, start), payload_.data() + 2 * kPiece + start, nullptr,
+                       [&](const lt::storage_error&) { ++answers; });
+  }
+  lt::sha1_hash got2;
+  disk_->async_hash(storage_, lt::piece_index_t(2), {}, lt::disk_interface::v1_hash,
+                    [&](lt::piece_index_t, const lt::sha1_hash& hash, const lt::storage_error&) {
+                      got2 = hash, ++answers;
+                    });
+  disk_->submit_jobs();
+  RunUntil([&] { return answers == 7; });
+  EXPECT_EQ(got, lt::hasher(piece1, kPiece).final());
+  EXPECT_EQ(got2, lt::hasher(payload_.data() + 2 * kPiece, kPiece).final());
+}
+
 TEST_F(DiskBackEndTest, AFileCutShortIsAnErrorNotData) {
   std::filesystem::create_directories(scratch_.path() / "t/sub");
   std::ofstream(scratch_.path() / "t/a.bin", std::ios::binary) << payload_.substr(0, 20000);

@@ -1,0 +1,28 @@
+// SHA-1 of pieces taken while their blocks are written: a piece whose blocks
+// all came in order needs no reading back to be checked. Anything else (a
+// block out of order or written again, a pad block never written) forgets
+// the piece, and its hash is read from the files instead.
+#pragma once
+
+#include <libtorrent/hasher.hpp>
+#include <libtorrent/units.hpp>
+
+#include <mutex>
+#include <unordered_map>
+
+class DiskPieceHashes {
+ public:
+  void Wrote(libtorrent::piece_index_t piece, int offset, const char* data, int length);
+  // The piece's hash when all `size` bytes were written in order; either way
+  // the piece is forgotten.
+  bool Take(libtorrent::piece_index_t piece, int size, libtorrent::sha1_hash& hash);
+  void Forget(libtorrent::piece_index_t piece);
+
+ private:
+  struct Partial {
+    libtorrent::hasher sha1;
+    int next = 0;
+  };
+  std::mutex mutex_;
+  std::unordered_map<int, Partial> partial_;
+};
