@@ -13,7 +13,7 @@
 #include <libtorrent/storage_defs.hpp>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
 
@@ -96,6 +96,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       return inner_->async_write(index, request, buffer, std::move(observer), std::move(handler),
                                  flags);
     }
+    bool exceeded = QueueWrite(request.length, std::move(observer));
     char* copy = blocks_.Take();
     std::memcpy(copy, buffer, static_cast<std::size_t>(request.length));
     workers_.Add(static_cast<int>(request.piece), [this, files = storage.files,
@@ -111,7 +112,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       lt::post(ios_, [handler, error] { handler(error); });
       FinishWrite(request.length);
     });
-    return QueueWrite(request.length, std::move(observer));
+    return exceeded;
   }
 
   void async_hash(lt::storage_index_t index, lt::piece_index_t piece,
@@ -250,22 +251,33 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     return v1 ? sha1.final() : lt::sha1_hash();
   }
 
-  // Blocks waiting for the disk are bounded; a peer that outruns the disk
-  // is told to wait and resumes once half of them are written.
+  // Blocks waiting for the disk are bounded. Past the engine's limit the
+  // writer is told to wait and resumes once half of them are written; a
+  // peer still hands over what it had already received, so past four times
+  // the limit the network thread itself waits for the disk.
   bool QueueWrite(int length, std::shared_ptr<lt::disk_observer> observer) {
-    std::int64_t queued = queuedBytes_ += length;
-    if (queued <= settings_.get_int(lt::settings_pack::max_queued_disk_bytes)) return false;
-    std::lock_guard<std::mutex> lock(observersMutex_);
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    std::int64_t limit = settings_.get_int(lt::settings_pack::max_queued_disk_bytes);
+    if (queuedBytes_ > 4 * limit) {
+      lock.unlock();
+      workers_.Submit();  // what this thread queued must run to free the queue
+      lock.lock();
+      written_.wait(lock, [&] { return queuedBytes_ <= 4 * limit; });
+    }
+    queuedBytes_ += length;
+    if (queuedBytes_ <= limit) return false;
     if (observer) observers_.push_back(std::move(observer));
     return true;
   }
 
+  // Under the same lock as QueueWrite: a writer told to wait is always woken.
   void FinishWrite(int length) {
-    std::int64_t queued = queuedBytes_ -= length;
-    if (queued > settings_.get_int(lt::settings_pack::max_queued_disk_bytes) / 2) return;
     std::vector<std::shared_ptr<lt::disk_observer>> waiting;
     {
-      std::lock_guard<std::mutex> lock(observersMutex_);
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      queuedBytes_ -= length;
+      written_.notify_all();
+      if (queuedBytes_ > settings_.get_int(lt::settings_pack::max_queued_disk_bytes) / 2) return;
       waiting.swap(observers_);
     }
     if (waiting.empty()) return;
@@ -293,8 +305,9 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
 
   lt::aux::vector<Storage, lt::storage_index_t> storages_;
   DiskBlocks blocks_;
-  std::atomic<std::int64_t> queuedBytes_{0};
-  std::mutex observersMutex_;
+  std::mutex queueMutex_;
+  std::int64_t queuedBytes_ = 0;
+  std::condition_variable written_;
   std::vector<std::shared_ptr<lt::disk_observer>> observers_;
   DiskWorkers workers_;  // last: its threads stop before the rest goes
 };
