@@ -7,6 +7,7 @@
 //   quillow-bench seed TORRENT FOLDER READY_FILE
 //       a tracker on 127.0.0.1:6969 and a seeding peer on 127.0.0.1:6881 until
 //       SIGTERM; READY_FILE appears once the peer seeds and has announced
+#include "disk_back_end.h"
 #include "download.h"
 #include "loopback.h"
 #include "package.h"
@@ -56,8 +57,10 @@ double TimeToComplete(libtorrent::session& session, const libtorrent::entry& tor
   Clock::time_point start = Clock::now();
   libtorrent::torrent_handle handle;
   if (!AddDownload(session, torrent, folder, handle)) throw std::runtime_error("cannot add");
+  std::vector<libtorrent::alert*> alerts;  // taken as the program takes them
   for (int tick = 0; tick < 60000 && !IsComplete(handle.status().state); ++tick) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    session.pop_alerts(&alerts);
   }
   if (!IsComplete(handle.status().state)) throw std::runtime_error("did not complete");
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -72,7 +75,7 @@ int Seed(const libtorrent::entry& torrent, const std::string& folder, const char
 
   Tracker tracker(6969);
   libtorrent::session_params params(LoopbackSeederSettings());
-  params.disk_io_constructor = libtorrent::posix_disk_io_constructor;
+  params.disk_io_constructor = MakeDiskBackEnd;
   libtorrent::session seeder(std::move(params));
   TimeToComplete(seeder, torrent, folder);
   for (int tick = 0; tick < 1000 && tracker.PeerIds().empty(); ++tick) {
