@@ -1,21 +1,20 @@
 #include "disk_back_end.h"
 
-#include "disk_blocks.h"
-#include "disk_files.h"
-#include "disk_piece_hashes.h"
-#include "disk_workers.h"
-
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
 #include <libtorrent/disk_observer.hpp>
 #include <libtorrent/error.hpp>
 #include <libtorrent/hasher.hpp>
 #include <libtorrent/posix_disk_io.hpp>
 #include <libtorrent/settings_pack.hpp>
 #include <libtorrent/storage_defs.hpp>
-
-#include <algorithm>
-#include <condition_variable>
-#include <cstring>
 #include <thread>
+
+#include "disk_blocks.h"
+#include "disk_files.h"
+#include "disk_piece_hashes.h"
+#include "disk_workers.h"
 
 namespace lt = libtorrent;
 
@@ -37,8 +36,7 @@ bool SkipsAFile(const lt::aux::vector<lt::download_priority_t, lt::file_index_t>
 
 class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interface {
  public:
-  DiskBackEnd(lt::io_context& ios, const lt::settings_interface& settings,
-              lt::counters& counters)
+  DiskBackEnd(lt::io_context& ios, const lt::settings_interface& settings, lt::counters& counters)
       : ios_(ios),
         settings_(settings),
         inner_(lt::posix_disk_io_constructor(ios, settings, counters)),
@@ -72,7 +70,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     Storage& storage = storages_[index];
     if (storage.handedOver) return inner_->async_read(index, request, std::move(handler), flags);
     workers_.Add(static_cast<int>(request.piece), [this, files = storage.files, request,
-                                                  handler = std::move(handler)]() mutable {
+                                                   handler = std::move(handler)]() mutable {
       lt::storage_error error;
       char* buffer = blocks_.Take();
       int got = files->Read(request.piece, request.start, buffer, request.length, error);
@@ -99,33 +97,34 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     bool exceeded = QueueWrite(request.length, std::move(observer));
     char* copy = blocks_.Take();
     std::memcpy(copy, buffer, static_cast<std::size_t>(request.length));
-    workers_.Add(static_cast<int>(request.piece), [this, files = storage.files,
-                                                  hashes = storage.hashes, request, copy,
-                                                  handler = std::move(handler)] {
-      lt::storage_error error;
-      if (files->Write(request.piece, request.start, copy, request.length, error)) {
-        hashes->Wrote(request.piece, request.start, copy, request.length);
-      } else {
-        hashes->Forget(request.piece);
-      }
-      blocks_.Give(copy);
-      lt::post(ios_, [handler, error] { handler(error); });
-      FinishWrite(request.length);
-    });
+    workers_.Add(static_cast<int>(request.piece),
+                 [this, files = storage.files, hashes = storage.hashes, request, copy,
+                  handler = std::move(handler)] {
+                   lt::storage_error error;
+                   if (files->Write(request.piece, request.start, copy, request.length, error)) {
+                     hashes->Wrote(request.piece, request.start, copy, request.length);
+                   } else {
+                     hashes->Forget(request.piece);
+                   }
+                   blocks_.Give(copy);
+                   lt::post(ios_, [handler, error] { handler(error); });
+                   FinishWrite(request.length);
+                 });
     return exceeded;
   }
 
-  void async_hash(lt::storage_index_t index, lt::piece_index_t piece,
-                  lt::span<lt::sha256_hash> blockHashes, lt::disk_job_flags_t flags,
-                  std::function<void(lt::piece_index_t, const lt::sha1_hash&,
-                                     const lt::storage_error&)> handler) override {
+  void async_hash(
+      lt::storage_index_t index, lt::piece_index_t piece, lt::span<lt::sha256_hash> blockHashes,
+      lt::disk_job_flags_t flags,
+      std::function<void(lt::piece_index_t, const lt::sha1_hash&, const lt::storage_error&)>
+          handler) override {
     Storage& storage = storages_[index];
     if (storage.handedOver) {
       return inner_->async_hash(index, piece, blockHashes, flags, std::move(handler));
     }
     bool v1 = bool(flags & lt::disk_interface::v1_hash);
     workers_.Add(static_cast<int>(piece), [this, files = storage.files, hashes = storage.hashes,
-                                          piece, blockHashes, v1, handler = std::move(handler)] {
+                                           piece, blockHashes, v1, handler = std::move(handler)] {
       lt::storage_error error;
       lt::sha1_hash hash;
       bool taken = hashes->Take(piece, files->Layout().piece_size(piece), hash);
@@ -136,16 +135,16 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     });
   }
 
-  void async_hash2(lt::storage_index_t index, lt::piece_index_t piece, int offset,
-                   lt::disk_job_flags_t flags,
-                   std::function<void(lt::piece_index_t, const lt::sha256_hash&,
-                                      const lt::storage_error&)> handler) override {
+  void async_hash2(
+      lt::storage_index_t index, lt::piece_index_t piece, int offset, lt::disk_job_flags_t flags,
+      std::function<void(lt::piece_index_t, const lt::sha256_hash&, const lt::storage_error&)>
+          handler) override {
     Storage& storage = storages_[index];
     if (storage.handedOver) {
       return inner_->async_hash2(index, piece, offset, flags, std::move(handler));
     }
     workers_.Add(static_cast<int>(piece), [this, files = storage.files, piece, offset,
-                                          handler = std::move(handler)] {
+                                           handler = std::move(handler)] {
       lt::storage_error error;
       char block[lt::default_block_size];
       int length = std::min(lt::default_block_size, files->Original().piece_size2(piece) - offset);
@@ -158,25 +157,27 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
   void async_clear_piece(lt::storage_index_t index, lt::piece_index_t piece,
                          std::function<void(lt::piece_index_t)> handler) override {
     // After the piece's queued writes, as the engine expects.
-    workers_.Add(static_cast<int>(piece), [this, hashes = storages_[index].hashes, piece,
-                                          handler = std::move(handler)] {
-      hashes->Forget(piece);
-      lt::post(ios_, [handler, piece] { handler(piece); });
-    });
+    workers_.Add(static_cast<int>(piece),
+                 [this, hashes = storages_[index].hashes, piece, handler = std::move(handler)] {
+                   hashes->Forget(piece);
+                   lt::post(ios_, [handler, piece] { handler(piece); });
+                 });
   }
 
   // The rest waits for the queued blocks, lets go of the files and asks the
   // POSIX back end, which answers at once.
-  void async_move_storage(lt::storage_index_t index, std::string path, lt::move_flags_t flags,
-                          std::function<void(lt::status_t, const std::string&,
-                                             const lt::storage_error&)> handler) override {
+  void async_move_storage(
+      lt::storage_index_t index, std::string path, lt::move_flags_t flags,
+      std::function<void(lt::status_t, const std::string&, const lt::storage_error&)> handler)
+      override {
     HandOver(index);
     inner_->async_move_storage(index, std::move(path), flags, std::move(handler));
   }
 
-  void async_rename_file(lt::storage_index_t index, lt::file_index_t file, std::string name,
-                         std::function<void(const std::string&, lt::file_index_t,
-                                            const lt::storage_error&)> handler) override {
+  void async_rename_file(
+      lt::storage_index_t index, lt::file_index_t file, std::string name,
+      std::function<void(const std::string&, lt::file_index_t, const lt::storage_error&)> handler)
+      override {
     HandOver(index);
     inner_->async_rename_file(index, file, std::move(name), std::move(handler));
   }
@@ -184,8 +185,8 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
   void async_set_file_priority(
       lt::storage_index_t index, lt::aux::vector<lt::download_priority_t, lt::file_index_t> prio,
       std::function<void(const lt::storage_error&,
-                         lt::aux::vector<lt::download_priority_t, lt::file_index_t>)> handler)
-      override {
+                         lt::aux::vector<lt::download_priority_t, lt::file_index_t>)>
+          handler) override {
     if (SkipsAFile(prio)) HandOver(index);
     inner_->async_set_file_priority(index, std::move(prio), std::move(handler));
   }
@@ -195,10 +196,10 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     inner_->async_release_files(index, std::move(handler));
   }
 
-  void async_check_files(lt::storage_index_t index, const lt::add_torrent_params* resumeData,
-                         lt::aux::vector<std::string, lt::file_index_t> links,
-                         std::function<void(lt::status_t, const lt::storage_error&)> handler)
-      override {
+  void async_check_files(
+      lt::storage_index_t index, const lt::add_torrent_params* resumeData,
+      lt::aux::vector<std::string, lt::file_index_t> links,
+      std::function<void(lt::status_t, const lt::storage_error&)> handler) override {
     Release(index);
     inner_->async_release_files(index, {});  // sizes are looked at afresh
     inner_->async_check_files(index, resumeData, std::move(links), std::move(handler));

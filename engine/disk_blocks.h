@@ -13,8 +13,8 @@ class DiskBlocks {
   DiskBlocks(const DiskBlocks&) = delete;
   DiskBlocks& operator=(const DiskBlocks&) = delete;
 
-  char* Take();             // a block of default_block_size bytes
-  void Give(char* block);   // back for reuse; beyond `keep` blocks, freed
+  char* Take();            // a block of default_block_size bytes
+  void Give(char* block);  // back for reuse; beyond `keep` blocks, freed
 
  private:
   const std::size_t keep_;

@@ -1,7 +1,5 @@
 #include "disk_files.h"
 
-#include <libtorrent/error.hpp>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <libtorrent/error.hpp>
 
 namespace lt = libtorrent;
 

@@ -6,7 +6,6 @@
 
 #include <libtorrent/hasher.hpp>
 #include <libtorrent/units.hpp>
-
 #include <mutex>
 #include <unordered_map>
 

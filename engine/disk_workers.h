@@ -25,10 +25,10 @@ class DiskWorkers {
  private:
   struct Worker {
     std::mutex mutex;
-    std::condition_variable wake;  // work was submitted, or stop
-    std::condition_variable idle;  // the queue ran empty
-    std::deque<std::function<void()>> queued;   // added, not yet submitted
-    std::deque<std::function<void()>> ready;    // submitted
+    std::condition_variable wake;              // work was submitted, or stop
+    std::condition_variable idle;              // the queue ran empty
+    std::deque<std::function<void()>> queued;  // added, not yet submitted
+    std::deque<std::function<void()>> ready;   // submitted
     bool running = false;
     bool stop = false;
     std::thread thread;

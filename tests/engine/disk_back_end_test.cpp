@@ -2,10 +2,13 @@
 // in any order, hashes asked for before the writes are done, reads across
 // file and pad-file boundaries, a file cut short, a writer told to wait.
 #include "disk_back_end.h"
-#include "loopback.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <libtorrent/disk_observer.hpp>
 #include <libtorrent/error.hpp>
 #include <libtorrent/file_storage.hpp>
@@ -13,12 +16,9 @@
 #include <libtorrent/performance_counters.hpp>
 #include <libtorrent/settings_pack.hpp>
 #include <libtorrent/storage_defs.hpp>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
+
+#include "loopback.h"
 
 namespace lt = libtorrent;
 
@@ -110,15 +110,15 @@ TEST_F(DiskBackEndTest, BlocksInAnyOrderHashAndReadBackAcrossFilesAndPads) {
       disk_->async_write(storage_, r, payload_.data() + piece * kPiece + r.start, nullptr,
                          [&](const lt::storage_error& e) { ++writes, failures += bool(e.ec); });
     }
-    disk_->async_hash(storage_, lt::piece_index_t(piece), {}, lt::disk_interface::v1_hash,
-                      [&, piece](lt::piece_index_t p, const lt::sha1_hash& hash,
-                                 const lt::storage_error& e) {
-                        ++hashes;
-                        const int size = files_.piece_size(p);
-                        EXPECT_EQ(hash, lt::hasher(payload_.data() + piece * kPiece, size).final())
-                            << "piece " << piece;
-                        failures += bool(e.ec);
-                      });
+    disk_->async_hash(
+        storage_, lt::piece_index_t(piece), {}, lt::disk_interface::v1_hash,
+        [&, piece](lt::piece_index_t p, const lt::sha1_hash& hash, const lt::storage_error& e) {
+          ++hashes;
+          const int size = files_.piece_size(p);
+          EXPECT_EQ(hash, lt::hasher(payload_.data() + piece * kPiece, size).final())
+              << "piece " << piece;
+          failures += bool(e.ec);
+        });
   }
   disk_->submit_jobs();
   RunUntil([&] { return hashes == pieces; });
@@ -153,9 +153,8 @@ TEST_F(DiskBackEndTest, AHashMatchesWhatIsOnDiskWhenABlockIsWrittenAgain) {
   const struct {
     int start;
     const char* data;
-  } writes[] = {{0, wrong.data()},
-                {lt::default_block_size, piece1 + lt::default_block_size},
-                {0, piece1}};
+  } writes[] = {
+      {0, wrong.data()}, {lt::default_block_size, piece1 + lt::default_block_size}, {0, piece1}};
   int answers = 0;
   for (const auto& w : writes) {
     disk_->async_write(storage_, Block(1, w.start), w.data, nullptr,
@@ -182,6 +181,37 @@ TEST_F(DiskBackEndTest, AHashMatchesWhatIsOnDiskWhenABlockIsWrittenAgain) {
   EXPECT_EQ(got2, lt::hasher(payload_.data() + 2 * kPiece, kPiece).final());
 }
 
+// v2 torrents check SHA-256 of each block, of a piece or of one block.
+TEST_F(DiskBackEndTest, BlockHashesOfV2Torrents) {
+  std::filesystem::create_directories(scratch_.path() / "t/sub");
+  std::ofstream(scratch_.path() / "t/sub/b.bin", std::ios::binary) << payload_.substr(kPiece);
+  Start();
+  auto blockHash = [&](int piece, int start) {
+    const int size =
+        std::min(lt::default_block_size, files_.piece_size2(lt::piece_index_t(piece)) - start);
+    return lt::hasher256(payload_.data() + piece * kPiece + start, size).final();
+  };
+  std::vector<lt::sha256_hash> blocks(2);
+  lt::sha256_hash single;
+  int answers = 0;
+  disk_->async_hash(storage_, lt::piece_index_t(1), blocks, {},
+                    [&](lt::piece_index_t, const lt::sha1_hash&, const lt::storage_error& e) {
+                      EXPECT_FALSE(e.ec);
+                      ++answers;
+                    });
+  disk_->async_hash2(
+      storage_, lt::piece_index_t(3), 0, {},
+      [&](lt::piece_index_t, const lt::sha256_hash& hash, const lt::storage_error& e) {
+        EXPECT_FALSE(e.ec);
+        single = hash, ++answers;
+      });
+  disk_->submit_jobs();
+  RunUntil([&] { return answers == 2; });
+  EXPECT_EQ(blocks[0], blockHash(1, 0));
+  EXPECT_EQ(blocks[1], blockHash(1, lt::default_block_size));
+  EXPECT_EQ(single, blockHash(3, 0));  // the file's last, short block
+}
+
 TEST_F(DiskBackEndTest, AFileCutShortIsAnErrorNotData) {
   std::filesystem::create_directories(scratch_.path() / "t/sub");
   std::ofstream(scratch_.path() / "t/a.bin", std::ios::binary) << payload_.substr(0, 20000);
@@ -189,10 +219,9 @@ TEST_F(DiskBackEndTest, AFileCutShortIsAnErrorNotData) {
   Start();
   lt::storage_error readError, hashError;
   int answers = 0;
-  disk_->async_read(storage_, Block(1, lt::default_block_size),
-                    [&](lt::disk_buffer_holder, const lt::storage_error& e) {
-                      readError = e, ++answers;
-                    });
+  disk_->async_read(
+      storage_, Block(1, lt::default_block_size),
+      [&](lt::disk_buffer_holder, const lt::storage_error& e) { readError = e, ++answers; });
   disk_->async_hash(storage_, lt::piece_index_t(2), {}, lt::disk_interface::v1_hash,
                     [&](lt::piece_index_t, const lt::sha1_hash&, const lt::storage_error& e) {
                       hashError = e, ++answers;
@@ -222,12 +251,12 @@ TEST_F(DiskBackEndTest, AWriterThatOutrunsTheDiskWaitsUntilItCatchesUp) {
 TEST_F(DiskBackEndTest, ASkippedFileGoesToTheEnginesPartFile) {
   Start();
   int answers = 0;
-  disk_->async_set_file_priority(
-      storage_, {lt::dont_download, lt::default_priority, lt::default_priority},
-      [&](const lt::storage_error& e, auto) {
-        EXPECT_FALSE(e.ec);
-        ++answers;
-      });
+  disk_->async_set_file_priority(storage_,
+                                 {lt::dont_download, lt::default_priority, lt::default_priority},
+                                 [&](const lt::storage_error& e, auto) {
+                                   EXPECT_FALSE(e.ec);
+                                   ++answers;
+                                 });
   disk_->async_write(storage_, Block(0, 0), payload_.data(), nullptr,
                      [&](const lt::storage_error& e) {
                        EXPECT_FALSE(e.ec);
