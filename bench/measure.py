@@ -70,7 +70,11 @@ class Program:
     def __init__(self, command, folder):
         self.program = e2e.Program(command, dict(os.environ, QUILLOW_UI="terminal"), None)
         self.process = self.program.process
-        self.program.wait_for("Folder: ")
+        try:
+            self.program.wait_for("Folder: ")
+        except e2e.Failure:
+            self.program.kill()
+            raise
         self.program.type(folder)
 
     def wait(self, seconds):
