@@ -1,17 +1,13 @@
 #!/usr/bin/env python3
 """One timed run of bench/run. Flushes dirty pages to disk (sync, nothing is
 dropped), starts COMMAND and samples it every 10 ms until the run ends, then
-appends a line "NAME SECONDS MB/S MIB HWM" to RESULTS:
+appends a line "NAME SECONDS MB/S MIB" to RESULTS:
 
   SECONDS  wall time from the start of COMMAND to the end of the run
   MB/S     steady state, in 10^6 bytes a second: half of SIZE over the time
            FILE's allocated size (st_blocks) takes to grow from 25 % to 75 % of
            SIZE; "-" without --file, or when it did not grow in steps
-  MIB      peak private memory: the largest RssAnon of the process sampled
-           (in MiB; a peak shorter than the sampling interval can be missed)
-  HWM      the kernel's exact peak of all resident memory (VmHWM, in MiB), the
-           file-backed pages (program, libraries, mapped files) included: an
-           upper bound of the private peak, to see what sampling missed
+  MIB      peak private memory, in MiB (see PrivatePeak)
 
 The run ends when COMMAND exits; with --program, COMMAND is a stamped copy of
 the program in the terminal presenter: FOLDER is typed at its prompt, the run
@@ -34,18 +30,39 @@ SAMPLE = 0.01  # seconds between samples
 LIMIT = 600    # seconds a run may take
 
 
-def memory_kib(pid):
-    """RssAnon and VmHWM of the process, in KiB; zeros once it has ended."""
-    found = {"RssAnon:": 0, "VmHWM:": 0}
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                words = line.split()
-                if words and words[0] in found:
-                    found[words[0]] = int(words[1])
-    except OSError:
-        pass
-    return found["RssAnon:"], found["VmHWM:"]
+class PrivatePeak:
+    """The peak of a process's private memory, in KiB, from samples of its
+    /proc/PID/status: the largest RssAnon seen; and, where the kernel's exact
+    peak of all its resident memory (VmHWM) rose since the previous sample,
+    that peak less the file-backed and shared pages (RssFile + RssShmem) of
+    this sample, so that a peak between two samples is counted too. That
+    holds only while those pages do not shrink (a payload mapped and then let
+    go, as at the end of a check with memory-mapped files): in such an
+    interval RssAnon alone is taken."""
+
+    def __init__(self):
+        self.kib = 0
+        self.resident = 0
+        self.shared = 0
+
+    def sample(self, pid):
+        fields = {}
+        try:
+            with open(f"/proc/{pid}/status") as status:
+                for line in status:
+                    words = line.split()
+                    if words and words[0] in ("RssAnon:", "RssFile:", "RssShmem:", "VmHWM:"):
+                        fields[words[0]] = int(words[1])
+        except OSError:
+            return  # it has ended
+        if "RssAnon:" not in fields:
+            return  # it has ended and not yet been waited for
+        shared = fields["RssFile:"] + fields["RssShmem:"]
+        self.kib = max(self.kib, fields["RssAnon:"])
+        if fields["VmHWM:"] > self.resident and shared >= self.shared:
+            self.kib = max(self.kib, fields["VmHWM:"] - shared)
+        self.resident = fields["VmHWM:"]
+        self.shared = shared
 
 
 def allocated(path):
@@ -99,14 +116,13 @@ def measure(args):
     os.sync()
     start = time.monotonic()
     run = Program(args.command, args.program) if args.program else Command(args.command)
-    peak = hwm = 0
+    peak = PrivatePeak()
     crossed = {}
     try:
         while not run.wait(SAMPLE):
             now = time.monotonic() - start
             e2e.check(now < LIMIT, f"still running after {LIMIT} s")
-            anon, high = memory_kib(run.process.pid)
-            peak, hwm = max(peak, anon), max(hwm, high)
+            peak.sample(run.process.pid)
             if args.file:
                 grown = allocated(args.file)
                 for share in (0.25, 0.75):
@@ -120,7 +136,7 @@ def measure(args):
             run.process.wait(10)
     steady = crossed.get(0.75, 0) - crossed.get(0.25, 0)
     rate = f"{args.size / 2 / steady / 1e6:.0f}" if steady > 0 else "-"
-    return f"{seconds:.2f} {rate} {peak / 1024:.1f} {hwm / 1024:.1f}"
+    return f"{seconds:.2f} {rate} {peak.kib / 1024:.1f}"
 
 
 def main():

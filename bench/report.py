@@ -31,26 +31,26 @@ def read(path):
     runs = {}
     with open(path) as results:
         for line in results:
-            name, seconds, rate, mib, hwm = line.split()
-            runs[name] = (float(seconds), None if rate == "-" else float(rate), float(mib), float(hwm))
+            name, seconds, rate, mib = line.split()
+            runs[name] = (float(seconds), None if rate == "-" else float(rate), float(mib))
     return runs
 
 
 def main():
     runs = read(sys.argv[1])
     print("web: from the web seed; peer: from the seeding peer; check: of the complete file;")
-    print("quillow-bench: the engine as the program drives it; quillow: the stamped program\n")
-    print("MB/s: steady state; peak MiB: of private memory (RssAnon, sampled); VmHWM: all resident memory\n")
-    print(f"{'run':30} {'seconds':>8} {'MB/s':>7} {'peak MiB':>9} {'VmHWM MiB':>10}")
-    for name, (seconds, rate, mib, hwm) in runs.items():
-        print(f"{name:30} {seconds:8.2f} {'-' if rate is None else f'{rate:.0f}':>7} {mib:9.1f} {hwm:10.1f}")
+    print("quillow-bench: the engine as the program drives it; quillow: the stamped program;")
+    print("MB/s: the steady state; peak MiB: of private memory (bench/run's header says how)\n")
+    print(f"{'run':30} {'seconds':>8} {'MB/s':>7} {'peak MiB':>9}")
+    for name, (seconds, rate, mib) in runs.items():
+        print(f"{name:30} {seconds:8.2f} {'-' if rate is None else f'{rate:.0f}':>7} {mib:9.1f}")
 
     print("\ngoals (for MB/s, the time goal applied to the steady-state rate)")
     sha1sum, curl = runs["sha1sum"][0], runs["curl"][0]
     for kind, factor in (("web", 0.45), ("peer", 0.5)):
-        aria_seconds, aria_rate = runs[f"{kind}/aria2c"][:2]
+        aria_seconds, aria_rate, _ = runs[f"{kind}/aria2c"]
         for ours in OURS:
-            seconds, rate = runs[f"{kind}/{ours}"][:2]
+            seconds, rate, _ = runs[f"{kind}/{ours}"]
             if kind == "web":
                 limit = 1.5 * max(curl, sha1sum)
                 goal(f"{kind}/{ours} time", seconds, "s", "<=", limit,
