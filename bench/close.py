@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Close → process gone, with a tracker that answers the start of the
 download and then takes the "stopped" announce without ever answering it,
-beside one that answers at once. Prints seconds for each.
+beside one that answers at once. Prints seconds for each against the goal
+(at most 1 s).
 
 Run by bench/run inside its private network namespace, or alone:
     unshare -n sh -c 'ip link set lo up; bench/close.py build'
@@ -17,8 +18,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from idle import Args, e2e  # noqa: E402
+from report import verdict  # noqa: E402
 
 TRACKER_PORT = 6969
+GOAL = 1  # second
 
 
 class Tracker:
@@ -87,10 +90,11 @@ def close_time(args, answers_stop):
 
 def main():
     args = Args(sys.argv[1] if len(sys.argv) > 1 else "build")
-    args.case = "close"
+    args.case = f"close {os.getpid()}"
     print("close -> process gone:")
-    print(f"  tracker answers \"stopped\"   {close_time(args, True):5.2f} s")
-    print(f"  tracker never answers it    {close_time(args, False):5.2f} s")
+    for label, answers_stop in (("tracker answers \"stopped\"", True), ("tracker never answers it", False)):
+        seconds = close_time(args, answers_stop)
+        print(f"  {label:27} {seconds:5.2f} s (goal <= {GOAL} s) {verdict(seconds <= GOAL)}")
     return 0
 
 

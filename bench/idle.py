@@ -2,7 +2,8 @@
 """Idle cost of the program in each presenter: a copy seeding a complete
 download, nothing changing, its status timer ticking ten times a second.
 Prints the share of one core and the wake-ups (context switches of all its
-threads) per second, measured over the same interval for both presenters.
+threads) per second, measured over the same interval for both presenters,
+against the goals (under 0.1 % of a core, under 30 wake-ups a second).
 
 Run by bench/run inside its private network namespace, or alone:
     unshare -n sh -c 'ip link set lo up; bench/idle.py build'
@@ -16,22 +17,28 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "program", "e2e"))
 import e2e  # noqa: E402
 from desktop import Desktop  # noqa: E402
+from report import verdict  # noqa: E402
 
 SETTLE = 3    # seconds after the download is complete before measuring
 MEASURE = 10  # seconds measured
+CPU_GOAL = 0.1      # % of a core
+WAKEUPS_GOAL = 30   # a second
 
 
 def cpu_and_switches(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    ticks = int(fields[11]) + int(fields[12])  # utime + stime
+    """Seconds on a CPU and context switches, summed over the process's threads.
+    The scheduler's run time (schedstat, in ns) rather than utime + stime: at
+    100 ticks a second those count 0.1 % of a core in 10 s, the goal itself."""
+    seconds = 0
     switches = 0
     for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
+            seconds += int(schedstat.read().split()[0]) / 1e9
         with open(f"/proc/{pid}/task/{task}/status") as status:
             for line in status:
                 if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                     switches += int(line.split()[1])
-    return ticks / os.sysconf("SC_CLK_TCK"), switches
+    return seconds, switches
 
 
 def measure(pid):
@@ -47,7 +54,8 @@ def measure(pid):
 class Args:
     def __init__(self, build):
         build = os.path.abspath(build)
-        self.case = "idle"
+        # One copy per torrent name on the machine: names of this run's own.
+        self.case = f"idle {os.getpid()}"
         self.quillow = os.path.join(build, "quillow")
         self.stamp = os.path.join(build, "quillow-stamp")
         self.maketorrent = os.path.join(build, "tools", "maketorrent", "quillow-maketorrent")
@@ -99,7 +107,8 @@ def main():
             cpu, wakeups = run(args, root)
         finally:
             shutil.rmtree(root, ignore_errors=True)
-        print(f"  {name:9} {cpu:5.2f} % of a core  {wakeups:6.1f} wake-ups/s")
+        print(f"  {name:9} {cpu:6.3f} % of a core (goal < {CPU_GOAL}) {verdict(cpu < CPU_GOAL):6}"
+              f"  {wakeups:6.1f} wake-ups/s (goal < {WAKEUPS_GOAL}) {verdict(wakeups < WAKEUPS_GOAL)}")
     return 0
 
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -113,9 +114,16 @@ Tracker::~Tracker() {
 
 std::vector<std::string> Tracker::PeerIds() {
   std::lock_guard<std::mutex> lock(mutex_);
+  ForgetSilentPeers();
   std::vector<std::string> ids;
   for (const Peer& peer : peers_) ids.push_back(peer.id);
   return ids;
+}
+
+void Tracker::ForgetSilentPeers() {
+  std::chrono::steady_clock::time_point heard = std::chrono::steady_clock::now() -
+                                                std::chrono::seconds(3 * kAnnounceInterval);
+  std::erase_if(peers_, [heard](const Peer& peer) { return peer.announced < heard; });
 }
 
 void Tracker::Serve() {
@@ -159,20 +167,27 @@ std::string QueryValue(const std::string& request, const std::string& key) {
 std::string Tracker::Answer(const std::string& request) {
   std::string id = QueryValue(request, "peer_id");
   std::string port = QueryValue(request, "port");
+  auto same = [&id](const Peer& peer) { return peer.id == id; };
   std::lock_guard<std::mutex> lock(mutex_);
+  ForgetSilentPeers();
+  if (QueryValue(request, "event") == "stopped") {
+    std::erase_if(peers_, same);
+  } else if (!id.empty()) {
+    auto known = std::find_if(peers_.begin(), peers_.end(), same);
+    if (known == peers_.end()) known = peers_.insert(known, {id, 0, {}});
+    known->port = port.empty() ? 0 : std::stoi(port);
+    known->announced = std::chrono::steady_clock::now();
+  }
   std::string compact;
-  bool known = false;
   for (const Peer& peer : peers_) {
-    if (peer.id == id) {
-      known = true;
-      continue;
-    }
+    if (same(peer)) continue;
     compact += std::string("\x7f\x00\x00\x01", 4);
     compact += static_cast<char>(peer.port >> 8);
     compact += static_cast<char>(peer.port & 0xff);
   }
-  if (!known && !id.empty()) peers_.push_back({id, port.empty() ? 0 : std::stoi(port)});
-  return "d8:intervali1800e5:peers" + std::to_string(compact.size()) + ":" + compact + "e";
+  std::string interval = "i" + std::to_string(kAnnounceInterval) + "e";
+  return "d8:interval" + interval + "12:min interval" + interval + "5:peers" +
+         std::to_string(compact.size()) + ":" + compact + "e";
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

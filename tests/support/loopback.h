@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -37,10 +38,17 @@ class WebSeed {
   pid_t pid_ = -1;
 };
 
-// A minimal HTTP tracker on 127.0.0.1:`port` (path /announce). It remembers
-// every announce and answers each peer with the others it has seen.
+// A minimal HTTP tracker on 127.0.0.1:`port` (path /announce). It answers
+// each peer with the others that are still there: a peer, known by its id, is
+// forgotten on its "stopped" announce and when it has not announced for three
+// intervals. Every peer is on 127.0.0.1, and a libtorrent peer keeps one entry
+// per address by default, so a departed peer left in the answer would hide a
+// live one. Peers are told to announce every kAnnounceInterval: a libtorrent
+// peer meant to stay listed needs `min_announce_interval` no longer than that.
 class Tracker {
  public:
+  static constexpr int kAnnounceInterval = 5;  // seconds
+
   explicit Tracker(int port);
   ~Tracker();
   std::vector<std::string> PeerIds();  // in the order of their first announce
@@ -49,9 +57,11 @@ class Tracker {
   struct Peer {
     std::string id;
     int port;
+    std::chrono::steady_clock::time_point announced;
   };
   void Serve();
   std::string Answer(const std::string& request);
+  void ForgetSilentPeers();
 
   int socket_ = -1;
   std::atomic<bool> stop_{false};
