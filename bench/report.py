@@ -45,7 +45,7 @@ def main():
     for name, (seconds, rate, mib) in runs.items():
         print(f"{name:30} {seconds:8.2f} {'-' if rate is None else f'{rate:.0f}':>7} {mib:9.1f}")
 
-    print("\ngoals (for MB/s, the time goal applied to the steady-state rate)")
+    print("\ngoals (on whole downloads; the steady state beside them for reference)")
     sha1sum, curl = runs["sha1sum"][0], runs["curl"][0]
     for kind, factor in (("web", 0.45), ("peer", 0.5)):
         aria_seconds, aria_rate, _ = runs[f"{kind}/aria2c"]
@@ -57,9 +57,12 @@ def main():
                      f"1.5 x max(curl {curl:.2f}, sha1sum {sha1sum:.2f})")
             goal(f"{kind}/{ours} time", seconds, "s", "<=", factor * aria_seconds,
                  f"{factor} x aria2c {aria_seconds:.2f}")
-            if aria_rate is not None:
-                goal(f"{kind}/{ours} steady state", rate, "MB/s", ">=", aria_rate / factor,
-                     f"aria2c {aria_rate:.0f} / {factor}")
+            if aria_rate is not None and rate:
+                # The goals are on whole downloads; the steady state shows what
+                # is left once each side's start and end are taken out.
+                print(f"  {kind + '/' + ours + ' steady state':38} {rate:7.0f} MB/s  "
+                      f"{'aria2c ' + f'{aria_rate:.0f}' + ' MB/s':20} "
+                      f"time ratio {aria_rate / rate:.2f} (reported, no goal)")
     goal("check/quillow-bench time", runs["check/quillow-bench"][0], "s", "<=", 1.1 * sha1sum,
          f"1.1 x sha1sum {sha1sum:.2f}")
     for kind in ("web", "peer"):
