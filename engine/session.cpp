@@ -36,6 +36,10 @@ libtorrent::session_params SessionParams() {
   // message and never answers holds the process (and the single-instance
   // lock) only this long. A live tracker answers in milliseconds.
   settings.set_int(libtorrent::settings_pack::stop_tracker_timeout, 1);
+  // The engine reads all a socket holds in one go; left to grow, the kernel's
+  // buffer for a fast peer reached 32 MiB and so did the engine's copy of it.
+  // 4 MiB still keeps 40 MB/s flowing from a single peer 100 ms away.
+  settings.set_int(libtorrent::settings_pack::recv_socket_buffer_size, 4 * 1024 * 1024);
 
   libtorrent::session_params params(std::move(settings));
   params.disk_io_constructor = MakeDiskBackEnd;

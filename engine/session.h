@@ -6,7 +6,8 @@
 
 // The program's session: client "QX" 1.0.0.2, listening on the first free
 // port from 1538 to 31337 of every IPv4 interface, no rate limits, 500
-// connections, local discovery and port mapping, no DHT.
+// connections, local discovery and port mapping, no DHT, a 4 MiB receive
+// buffer per socket.
 libtorrent::session_params SessionParams();
 
 // A new session with those settings; null on any failure, never throws.
