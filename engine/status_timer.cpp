@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "download_watch.h"
+#include "session.h"
 #include "status.h"
 
 #include <commctrl.h>
@@ -51,11 +52,18 @@ void ShowStopped(const std::string& reason) {
 // engine ten times a second for nothing. News that came with the tick may
 // be newer than its snapshot, so the timer then keeps going.
 void PaceTicks(const StatusFields& fields, bool news) {
-  if (!news && s_lastFields && IsSettled(*s_lastFields, fields)) {
+  if (!s_ticksStopped && !news && s_lastFields && IsSettled(*s_lastFields, fields)) {
     KillTimer(g_mainWindow, IDT_STATUS);
     s_ticksStopped = true;
+    PaceEngineTick(*g_session, true);
   }
   s_lastFields = fields;
+}
+
+void RestartTicks() {
+  SetTimer(g_mainWindow, IDT_STATUS, kTickPeriod, nullptr);
+  s_ticksStopped = false;
+  PaceEngineTick(*g_session, false);
 }
 
 }  // namespace
@@ -70,10 +78,7 @@ void StartStatusTimer() {
 
 void OnEngineNews() {
   if (!TicksOnNews(s_lastFields, s_ticksStopped)) return;
-  if (s_ticksStopped) {
-    s_ticksStopped = false;
-    SetTimer(g_mainWindow, IDT_STATUS, kTickPeriod, nullptr);
-  }
+  if (s_ticksStopped) RestartTicks();
   OnStatusTimer(IDT_STATUS);
 }
 
