@@ -50,7 +50,7 @@ libtorrent::session* StartSession() {
 }
 
 void PaceEngineTick(libtorrent::session& session, bool settled) {
-  const int kSettledTick = 1000;  // milliseconds, the longest the engine allows
+  const int kSettledTick = 1000;  // milliseconds, the longest the engine is meant to take
   const int tick = settled ? kSettledTick
                            : SessionParams().settings.get_int(libtorrent::settings_pack::tick_interval);
   libtorrent::settings_pack settings;

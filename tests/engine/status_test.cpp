@@ -114,7 +114,12 @@ TEST(StatusTest, OnlyADownloadThatCannotMoveBeforeNewsIsSettled) {
   } cases[] = {
       {"seeding, nothing moves", [](StatusFields&) {}, true},
       {"finished", [](StatusFields& f) { f.state = State::finished; }, true},
-      {"paused while downloading", [](StatusFields& f) { f.state = State::downloading; f.paused = true; }, true},
+      {"paused while downloading",
+       [](StatusFields& f) {
+         f.state = State::downloading;
+         f.paused = true;
+       },
+       true},
       {"downloading", [](StatusFields& f) { f.state = State::downloading; }, false},
       {"checking", [](StatusFields& f) { f.state = State::checking_files; }, false},
       {"a connection", [](StatusFields& f) { f.connections = 1; }, false},
