@@ -57,6 +57,25 @@ class StatusTimerTest : public testing::Test {
     DestroyWindow(g_mainWindow);
     g_mainWindow = g_statusLabel = g_progressBar = g_actionButton = nullptr;
     g_torrent = {};
+    g_session = nullptr;
+    session_.reset();
+  }
+
+  // A session in g_session and in g_torrent a download whose file is
+  // already there whole. It starts an engine session: the test runs in a
+  // private network namespace.
+  void AddCompleteDownload() {
+    ASSERT_TRUE(LoopbackOnly());
+    setenv("XDG_DATA_HOME", scratch_.path().c_str(), 1);
+    WritePayload(scratch_.path() / "demo.bin", 300000, 3);
+    TorrentRecipe recipe;
+    recipe.payload = scratch_.path() / "demo.bin";
+    std::vector<char> bytes = MakeTorrent(recipe);
+    libtorrent::entry package;
+    ASSERT_TRUE(DecodeTorrent(bytes.data(), bytes.size(), package));
+    session_.reset(StartSession());
+    g_session = session_.get();
+    ASSERT_TRUE(AddDownload(*session_, package, scratch_.path().string(), g_torrent));
   }
 
   static HWND Child(const char* className, const char* text) {
@@ -96,6 +115,8 @@ class StatusTimerTest : public testing::Test {
   static int Position() { return platform::FindWindowData(g_progressBar)->position; }
 
   platform::TestPresenter* presenter_ = nullptr;
+  ScratchFolder scratch_;
+  std::unique_ptr<libtorrent::session> session_;
 };
 
 TEST_F(StatusTimerTest, ATickThatMeetsAnEngineErrorLeavesTheTimerFree) {
@@ -104,20 +125,8 @@ TEST_F(StatusTimerTest, ATickThatMeetsAnEngineErrorLeavesTheTimerFree) {
   EXPECT_EQ(Text(g_statusLabel), "Initializing");
 }
 
-// Runs in a private network namespace: it starts an engine session.
 TEST_F(StatusTimerTest, ACompleteDownloadIsAnnouncedOnce) {
-  ASSERT_TRUE(LoopbackOnly());
-  ScratchFolder scratch;
-  setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
-  WritePayload(scratch.path() / "demo.bin", 300000, 3);
-  TorrentRecipe recipe;
-  recipe.payload = scratch.path() / "demo.bin";
-  std::vector<char> bytes = MakeTorrent(recipe);
-  libtorrent::entry package;
-  ASSERT_TRUE(DecodeTorrent(bytes.data(), bytes.size(), package));
-  std::unique_ptr<libtorrent::session> session(StartSession());
-  g_session = session.get();
-  ASSERT_TRUE(AddDownload(*session, package, scratch.path().string(), g_torrent));
+  ASSERT_NO_FATAL_FAILURE(AddCompleteDownload());
 
   // Other timers, a busy tick and a shutdown leave everything as it is.
   for (auto [busy, shuttingDown, timer] : {std::tuple{false, false, 2}, {true, false, IDT_STATUS},
@@ -149,24 +158,10 @@ TEST_F(StatusTimerTest, ACompleteDownloadIsAnnouncedOnce) {
   EXPECT_EQ(box.text, "Download completed successfully!");
   EXPECT_EQ(box.caption, "Download complete!");
   EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONINFORMATION));
-  g_torrent = {};
-  g_session = nullptr;
 }
 
-// Runs in a private network namespace: it starts an engine session.
 TEST_F(StatusTimerTest, TheTimerStopsWhileNothingCanChangeAndNewsStartsItAtOnce) {
-  ASSERT_TRUE(LoopbackOnly());
-  ScratchFolder scratch;
-  setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
-  WritePayload(scratch.path() / "demo.bin", 300000, 3);
-  TorrentRecipe recipe;
-  recipe.payload = scratch.path() / "demo.bin";
-  std::vector<char> bytes = MakeTorrent(recipe);
-  libtorrent::entry package;
-  ASSERT_TRUE(DecodeTorrent(bytes.data(), bytes.size(), package));
-  std::unique_ptr<libtorrent::session> session(StartSession());
-  g_session = session.get();
-  ASSERT_TRUE(AddDownload(*session, package, scratch.path().string(), g_torrent));
+  ASSERT_NO_FATAL_FAILURE(AddCompleteDownload());
   const int sessionTick = EngineTick();
 
   // The engine's news of the added download comes before the first tick, and is shown.
@@ -191,8 +186,6 @@ TEST_F(StatusTimerTest, TheTimerStopsWhileNothingCanChangeAndNewsStartsItAtOnce)
   ASSERT_TRUE(RunUntil([](const MSG&) { return Text(g_statusLabel).substr(0, 6) == "Paused"; }));
   EXPECT_EQ(EngineTick(), sessionTick);
   EXPECT_TRUE(KillTimer(g_mainWindow, IDT_STATUS)) << "the status timer did not start again";
-  g_torrent = {};
-  g_session = nullptr;
 }
 
 }  // namespace
