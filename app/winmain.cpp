@@ -91,6 +91,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     MessageBoxA(g_mainWindow, "Could not add Torrent.", "Torrent Problem!", MB_ICONERROR);
     return 0;
   }
-  SetTimer(g_mainWindow, IDT_STATUS, 100, nullptr);
+  StartStatusTimer();
   return RunMessageLoop();
 }

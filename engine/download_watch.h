@@ -42,10 +42,10 @@ std::vector<std::string> TakeDueWebSeeds(DownloadWatch& watch, WatchClock::time_
 // The text of the box that tells why the download stopped.
 std::string StoppedText(const std::string& reason, const std::string& where);
 
-// Called on every tick with its status snapshot: reads what the engine
-// reported since the last one, adds dropped web seeds again when their wait
-// is over, and stops a download whose web seeds keep failing. Answers why the
-// download stopped, once.
-std::optional<std::string> WatchDownload(libtorrent::session& session,
+// Called on every tick with its status snapshot and what the engine
+// reported since the last tick (its alerts): adds dropped web seeds again
+// when their wait is over, and stops a download whose web seeds keep
+// failing. Answers why the download stopped, once.
+std::optional<std::string> WatchDownload(const std::vector<libtorrent::alert*>& alerts,
                                          const libtorrent::torrent_handle& torrent,
                                          const libtorrent::torrent_status& status);

@@ -1,7 +1,6 @@
 #include "download_watch.h"
 
 #include <libtorrent/alert_types.hpp>
-#include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_info.hpp>
 
@@ -50,7 +49,7 @@ std::optional<std::string> FindStop(DownloadWatch& watch,
 
 }  // namespace
 
-std::optional<std::string> WatchDownload(libtorrent::session& session,
+std::optional<std::string> WatchDownload(const std::vector<libtorrent::alert*>& alerts,
                                          const libtorrent::torrent_handle& torrent,
                                          const libtorrent::torrent_status& status) {
   static DownloadWatch s_watch;
@@ -59,8 +58,6 @@ std::optional<std::string> WatchDownload(libtorrent::session& session,
     s_watch = {};
     s_torrent = torrent;
   }
-  std::vector<libtorrent::alert*> alerts;
-  session.pop_alerts(&alerts);
   if (s_watch.stopped) return std::nullopt;
 
   std::optional<std::string> stopped = FindStop(s_watch, alerts, torrent, status.num_pieces);

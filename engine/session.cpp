@@ -53,3 +53,12 @@ libtorrent::session* StartSession() {
     return nullptr;
   }
 }
+
+void PaceEngineTick(libtorrent::session& session, bool settled) {
+  const int kSettledTick = 1000;  // milliseconds, the longest the engine is meant to take
+  const int tick = settled ? kSettledTick
+                           : SessionParams().settings.get_int(libtorrent::settings_pack::tick_interval);
+  libtorrent::settings_pack settings;
+  settings.set_int(libtorrent::settings_pack::tick_interval, tick);
+  session.apply_settings(std::move(settings));
+}

@@ -12,3 +12,8 @@ libtorrent::session_params SessionParams();
 
 // A new session with those settings; null on any failure, never throws.
 libtorrent::session* StartSession();
+
+// While the download is settled (nothing moves until the engine has news)
+// the engine's own tick, which serves connections, slows to once a second;
+// news brings back the session's.
+void PaceEngineTick(libtorrent::session& session, bool settled);

@@ -49,6 +49,17 @@ std::string FormatStatusText(const StatusFields& status) {
   return line;
 }
 
+bool IsSettled(const StatusFields& before, const StatusFields& now) {
+  return (IsComplete(now.state) || now.paused) && now.connections == 0 &&
+         now.connectCandidates == 0 && now.downloadRate == 0 && now.uploadRate == 0 &&
+         now == before;
+}
+
+bool TicksOnNews(const std::optional<StatusFields>& last, bool ticksStopped) {
+  return ticksStopped || !last || last->state == State::checking_files ||
+         last->state == State::checking_resume_data;
+}
+
 int ProgressPercent(const StatusFields& status) {
   int percent = static_cast<int>(status.progress * 100.0 + 0.5);
   // A rounded 100 of a download still missing data, or of a file check, is not done.

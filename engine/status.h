@@ -6,6 +6,7 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct StatusFields {
@@ -17,6 +18,10 @@ struct StatusFields {
   std::int64_t totalSize = 0;
   double downloadRate = 0;  // bytes per second
   double uploadRate = 0;
+  int connections = 0;        // to peers and web seeds, half-open ones included
+  int connectCandidates = 0;  // known peers the engine may still try to reach
+
+  bool operator==(const StatusFields&) const = default;
 };
 
 // All wanted data is present: the engine says finished or seeding.
@@ -30,6 +35,19 @@ std::string FormatStatusText(const StatusFields& status);
 
 // The rounded percentage; 100 only once the download is complete.
 int ProgressPercent(const StatusFields& status);
+
+// Nothing shown can change before the engine posts news: the download is
+// complete or paused, has no connection and no peer left to try, its rates
+// have fallen to nothing, and it shows as it did on the tick `before`.
+bool IsSettled(const StatusFields& before, const StatusFields& now);
+
+// Whether the engine's news is worth a tick before the timer's next one,
+// given what the last tick read (nothing yet: none) and whether the ticks
+// are stopped. Only while the timer is stopped, and before the first
+// snapshot or during a file check, whose end nothing but the news
+// announces; otherwise the next tick shows it, and a stream of news adds
+// no ticks.
+bool TicksOnNews(const std::optional<StatusFields>& last, bool ticksStopped);
 
 // A tick reads the engine once: one status snapshot, metadata included,
 // from which the status line, the percentage and the completion test all come.

@@ -2,15 +2,26 @@
 
 #include "app_state.h"
 #include "download_watch.h"
+#include "session.h"
 #include "status.h"
 
 #include <commctrl.h>
 
+#include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
+
+const UINT kTickPeriod = 100;  // milliseconds
+
+// What the last tick read, and whether the timer is stopped until the
+// engine has news.
+std::optional<StatusFields> s_lastFields;
+bool s_ticksStopped = false;
 
 void ShowStatus(const std::string& line) {
   static std::string s_lastStatus;
@@ -37,7 +48,39 @@ void ShowStopped(const std::string& reason) {
   MessageBoxA(g_mainWindow, reason.c_str(), "Torrent Problem!", MB_ICONERROR);
 }
 
+// A settled download needs no ticks: each would wake the process and the
+// engine ten times a second for nothing. News that came with the tick may
+// be newer than its snapshot, so the timer then keeps going.
+void PaceTicks(const StatusFields& fields, bool news) {
+  if (!s_ticksStopped && !news && s_lastFields && IsSettled(*s_lastFields, fields)) {
+    KillTimer(g_mainWindow, IDT_STATUS);
+    s_ticksStopped = true;
+    PaceEngineTick(*g_session, true);
+  }
+  s_lastFields = fields;
+}
+
+void RestartTicks() {
+  SetTimer(g_mainWindow, IDT_STATUS, kTickPeriod, nullptr);
+  s_ticksStopped = false;
+  PaceEngineTick(*g_session, false);
+}
+
 }  // namespace
+
+void StartStatusTimer() {
+  SetTimer(g_mainWindow, IDT_STATUS, kTickPeriod, nullptr);
+  // Called on the engine's thread when its alert queue stops being empty;
+  // news already queued is told at once. The next tick empties the queue.
+  HWND window = g_mainWindow;
+  g_session->set_alert_notify([window] { PostMessageA(window, WM_ENGINENEWS, 0, 0); });
+}
+
+void OnEngineNews() {
+  if (!TicksOnNews(s_lastFields, s_ticksStopped)) return;
+  if (s_ticksStopped) RestartTicks();
+  OnStatusTimer(IDT_STATUS);
+}
 
 void OnStatusTimer(WPARAM timerId) {
   if (timerId != IDT_STATUS) return;
@@ -46,13 +89,16 @@ void OnStatusTimer(WPARAM timerId) {
   try {
     const libtorrent::torrent_status status = ReadStatus(g_torrent);
     const StatusFields fields = StatusFieldsOf(status);
-    std::optional<std::string> stopped = WatchDownload(*g_session, g_torrent, status);
+    std::vector<libtorrent::alert*> news;
+    g_session->pop_alerts(&news);
+    std::optional<std::string> stopped = WatchDownload(news, g_torrent, status);
     ShowStatus(FormatStatusText(fields));
     const int percent = ProgressPercent(fields);
     ShowPercent(percent);
     // The percentage reaches 100 only when the engine reports all data present.
     if (!g_completionShown && percent == 100 && IsComplete(fields.state)) ShowCompletion();
     if (stopped) ShowStopped(*stopped);
+    PaceTicks(fields, !news.empty());
   } catch (const std::exception& error) {
     // The engine no longer knows the download: this tick shows nothing.
     OutputDebugStringA(("Quillow: status not available: " + std::string(error.what())).c_str());

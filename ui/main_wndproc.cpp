@@ -59,6 +59,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       // left to finish once the tick is over.
       FinishDeferredShutdown();
       return 0;
+    case WM_ENGINENEWS:
+      OnEngineNews();  // may tick, as WM_TIMER
+      FinishDeferredShutdown();
+      return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

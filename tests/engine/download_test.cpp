@@ -94,7 +94,10 @@ std::optional<std::string> WatchUntil(libtorrent::session& session,
                                       const std::function<bool()>& done, int seconds = 60) {
   std::optional<std::string> stopped;
   for (int tick = 0; tick < seconds * 10 && !done(); ++tick) {
-    if (std::optional<std::string> reason = WatchDownload(session, torrent, ReadStatus(torrent))) stopped = reason;
+    const libtorrent::torrent_status status = ReadStatus(torrent);
+    std::vector<libtorrent::alert*> alerts;
+    session.pop_alerts(&alerts);
+    if (std::optional<std::string> reason = WatchDownload(alerts, torrent, status)) stopped = reason;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return stopped;

@@ -98,4 +98,69 @@ TEST(StatusTest, OnlyFinishedOrSeedingIsComplete) {
   }
 }
 
+// A complete download seen alike on two ticks, with nothing that could move
+// it by itself: no connection, no peer to try, no rate still falling.
+StatusFields SettledSeed() {
+  StatusFields fields = Fields(State::seeding, 1.0f);
+  fields.totalDone = fields.totalSize = 3145728;
+  return fields;
+}
+
+TEST(StatusTest, OnlyADownloadThatCannotMoveBeforeNewsIsSettled) {
+  const struct {
+    const char* what;
+    void (*change)(StatusFields&);
+    bool settled;
+  } cases[] = {
+      {"seeding, nothing moves", [](StatusFields&) {}, true},
+      {"finished", [](StatusFields& f) { f.state = State::finished; }, true},
+      {"paused while downloading",
+       [](StatusFields& f) {
+         f.state = State::downloading;
+         f.paused = true;
+       },
+       true},
+      {"downloading", [](StatusFields& f) { f.state = State::downloading; }, false},
+      {"checking", [](StatusFields& f) { f.state = State::checking_files; }, false},
+      {"a connection", [](StatusFields& f) { f.connections = 1; }, false},
+      {"a peer to try", [](StatusFields& f) { f.connectCandidates = 1; }, false},
+      {"uploading", [](StatusFields& f) { f.uploadRate = 10; }, false},
+      {"a download rate still falling", [](StatusFields& f) { f.downloadRate = 0.5; }, false},
+  };
+  for (const auto& c : cases) {
+    StatusFields now = SettledSeed();
+    c.change(now);
+    EXPECT_EQ(IsSettled(now, now), c.settled) << c.what;
+  }
+  // Alike twice in a row: a snapshot that differs from the one before is not settled yet.
+  StatusFields before = SettledSeed();
+  before.totalDone -= 16384;
+  EXPECT_FALSE(IsSettled(before, SettledSeed()));
+  before = SettledSeed();
+  before.paused = true;
+  EXPECT_FALSE(IsSettled(before, SettledSeed()));
+}
+
+TEST(StatusTest, NewsTicksAtOnceOnlyWhenTheTimerCannotShowItSoon) {
+  const struct {
+    std::optional<State> last;
+    bool stopped;
+    bool ticks;
+  } cases[] = {
+      {std::nullopt, false, true},                 // before the first snapshot
+      {State::checking_resume_data, false, true},  // the end of a check
+      {State::checking_files, false, true},
+      {State::downloading, false, false},  // the next tick shows it
+      {State::seeding, false, false},
+      {State::seeding, true, true},  // the timer is stopped
+      {State::downloading, true, true},
+  };
+  for (const auto& c : cases) {
+    std::optional<StatusFields> last;
+    if (c.last) last = Fields(*c.last);
+    EXPECT_EQ(TicksOnNews(last, c.stopped), c.ticks)
+        << (c.last ? int(*c.last) : -1) << " stopped " << c.stopped;
+  }
+}
+
 }  // namespace

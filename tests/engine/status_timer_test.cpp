@@ -17,14 +17,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
 namespace {
 
-LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// Ticks and news reach the status timer as they reach it from the main window.
+LRESULT CALLBACK TickingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER) OnStatusTimer(wParam);
+  if (message == WM_ENGINENEWS) OnEngineNews();
   return DefWindowProcA(window, message, wParam, lParam);
 }
+
+// Ends every wait of the message loop within a second, so that a loop
+// waiting for a stopped timer ends.
+const UINT_PTR kWatchdog = 99;
 
 class StatusTimerTest : public testing::Test {
  protected:
@@ -32,7 +40,7 @@ class StatusTimerTest : public testing::Test {
     presenter_ = &platform::InstallTestPresenter();
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = PlainProc;
+    windowClass.lpfnWndProc = TickingProc;
     windowClass.lpszClassName = "StatusTimerTest";
     RegisterClassExA(&windowClass);
     g_mainWindow = CreateWindowExA(0, "StatusTimerTest", "Quillow - demo", WS_SYSMENU, 0, 0, 400,
@@ -49,6 +57,25 @@ class StatusTimerTest : public testing::Test {
     DestroyWindow(g_mainWindow);
     g_mainWindow = g_statusLabel = g_progressBar = g_actionButton = nullptr;
     g_torrent = {};
+    g_session = nullptr;
+    session_.reset();
+  }
+
+  // A session in g_session and in g_torrent a download whose file is
+  // already there whole. It starts an engine session: the test runs in a
+  // private network namespace.
+  void AddCompleteDownload() {
+    ASSERT_TRUE(LoopbackOnly());
+    setenv("XDG_DATA_HOME", scratch_.path().c_str(), 1);
+    WritePayload(scratch_.path() / "demo.bin", 300000, 3);
+    TorrentRecipe recipe;
+    recipe.payload = scratch_.path() / "demo.bin";
+    std::vector<char> bytes = MakeTorrent(recipe);
+    libtorrent::entry package;
+    ASSERT_TRUE(DecodeTorrent(bytes.data(), bytes.size(), package));
+    session_.reset(StartSession());
+    g_session = session_.get();
+    ASSERT_TRUE(AddDownload(*session_, package, scratch_.path().string(), g_torrent));
   }
 
   static HWND Child(const char* className, const char* text) {
@@ -56,9 +83,40 @@ class StatusTimerTest : public testing::Test {
                            nullptr, nullptr, nullptr);
   }
   static std::string Text(HWND window) { return platform::FindWindowData(window)->text; }
+  static int EngineTick() {
+    return g_session->get_settings().get_int(libtorrent::settings_pack::tick_interval);
+  }
+
+  // Runs the message loop (at most 60 s) until a message meets `done`, which
+  // sees each one after its dispatch; false when none did.
+  static bool RunUntil(const std::function<bool(const MSG&)>& done) {
+    SetTimer(g_mainWindow, kWatchdog, 1000, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    MSG message;
+    while (std::chrono::steady_clock::now() < deadline && GetMessageA(&message, nullptr, 0, 0)) {
+      DispatchMessageA(&message);
+      if (done(message)) return true;
+    }
+    return false;
+  }
+
+  // Runs the loop until a whole watchdog period passes without a status tick.
+  static bool RunUntilTheTicksStop() {
+    int ticks = 0;
+    return RunUntil([&](const MSG& message) {
+      if (message.message != WM_TIMER) return false;
+      if (message.wParam == IDT_STATUS) ++ticks;
+      if (message.wParam != kWatchdog) return false;
+      const bool stopped = ticks == 0;
+      ticks = 0;
+      return stopped;
+    });
+  }
   static int Position() { return platform::FindWindowData(g_progressBar)->position; }
 
   platform::TestPresenter* presenter_ = nullptr;
+  ScratchFolder scratch_;
+  std::unique_ptr<libtorrent::session> session_;
 };
 
 TEST_F(StatusTimerTest, ATickThatMeetsAnEngineErrorLeavesTheTimerFree) {
@@ -67,20 +125,8 @@ TEST_F(StatusTimerTest, ATickThatMeetsAnEngineErrorLeavesTheTimerFree) {
   EXPECT_EQ(Text(g_statusLabel), "Initializing");
 }
 
-// Runs in a private network namespace: it starts an engine session.
 TEST_F(StatusTimerTest, ACompleteDownloadIsAnnouncedOnce) {
-  ASSERT_TRUE(LoopbackOnly());
-  ScratchFolder scratch;
-  setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
-  WritePayload(scratch.path() / "demo.bin", 300000, 3);
-  TorrentRecipe recipe;
-  recipe.payload = scratch.path() / "demo.bin";
-  std::vector<char> bytes = MakeTorrent(recipe);
-  libtorrent::entry package;
-  ASSERT_TRUE(DecodeTorrent(bytes.data(), bytes.size(), package));
-  std::unique_ptr<libtorrent::session> session(StartSession());
-  g_session = session.get();
-  ASSERT_TRUE(AddDownload(*session, package, scratch.path().string(), g_torrent));
+  ASSERT_NO_FATAL_FAILURE(AddCompleteDownload());
 
   // Other timers, a busy tick and a shutdown leave everything as it is.
   for (auto [busy, shuttingDown, timer] : {std::tuple{false, false, 2}, {true, false, IDT_STATUS},
@@ -112,8 +158,34 @@ TEST_F(StatusTimerTest, ACompleteDownloadIsAnnouncedOnce) {
   EXPECT_EQ(box.text, "Download completed successfully!");
   EXPECT_EQ(box.caption, "Download complete!");
   EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONINFORMATION));
-  g_torrent = {};
-  g_session = nullptr;
+}
+
+TEST_F(StatusTimerTest, TheTimerStopsWhileNothingCanChangeAndNewsStartsItAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(AddCompleteDownload());
+  const int sessionTick = EngineTick();
+
+  // The engine's news of the added download comes before the first tick, and is shown.
+  presenter_->ScriptMessageBoxAnswer(IDOK);  // the completion notice, maybe as soon as that
+  StartStatusTimer();
+  MSG first;
+  ASSERT_TRUE(GetMessageA(&first, nullptr, 0, 0));
+  EXPECT_EQ(first.message, static_cast<UINT>(WM_ENGINENEWS));
+  DispatchMessageA(&first);
+  EXPECT_NE(Text(g_statusLabel), "Initializing");
+
+  // Complete and seeding with no peer: nothing can change, the ticks stop
+  // and the engine ticks less often.
+  ASSERT_TRUE(RunUntilTheTicksStop());
+  EXPECT_TRUE(g_completionShown);
+  EXPECT_EQ(Text(g_statusLabel).substr(0, 7), "Seeding");
+  EXPECT_FALSE(KillTimer(g_mainWindow, IDT_STATUS)) << "the status timer still runs";
+  EXPECT_GT(EngineTick(), sessionTick);
+
+  // The engine's news of a change is shown at once, and the ticks go on.
+  g_torrent.pause();
+  ASSERT_TRUE(RunUntil([](const MSG&) { return Text(g_statusLabel).substr(0, 6) == "Paused"; }));
+  EXPECT_EQ(EngineTick(), sessionTick);
+  EXPECT_TRUE(KillTimer(g_mainWindow, IDT_STATUS)) << "the status timer did not start again";
 }
 
 }  // namespace

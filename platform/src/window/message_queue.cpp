@@ -126,6 +126,8 @@ void KillWindowTimers(HWND window) {
   std::erase_if(TheQueue().timers, [window](const Timer& timer) { return timer.window == window; });
 }
 
+bool OnGuiThread() { return gettid() == getpid(); }
+
 void RunOnGuiThread(std::function<void()> work) {
   Queue& queue = TheQueue();
   {
@@ -139,9 +141,15 @@ void RunOnGuiThread(std::function<void()> work) {
 
 using platform::TheQueue;
 
-// Like every window call, made on the GUI thread; other threads hand their
-// work over with RunOnGuiThread.
+// Any thread may post. The window table belongs to the GUI thread, so a
+// post from another thread is handed over and the window checked there: a
+// window gone by then gets nothing, as a message left in a destroyed
+// window's queue.
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!platform::OnGuiThread()) {
+    platform::RunOnGuiThread([=] { PostMessageA(window, message, wParam, lParam); });
+    return TRUE;
+  }
   if (window != nullptr && platform::FindWindowData(window) == nullptr) return FALSE;
   auto& queue = TheQueue();
   {

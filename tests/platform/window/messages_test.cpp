@@ -99,3 +99,22 @@ TEST_F(WindowTest, WorkFromAnotherThreadWakesAWaitingLoop) {
   other.join();
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 3));
 }
+
+// A window gone before the GUI thread takes the message over gets nothing.
+TEST_F(WindowTest, AnotherThreadPostsToTheLoop) {
+  HWND window = CreateTopLevel("posted to");
+  HWND gone = CreateTopLevel("gone");
+  std::thread other([&] {
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(PostMessageA(gone, WM_USER + 4, 0, 0));
+    EXPECT_TRUE(PostMessageA(window, WM_USER + 5, 7, 8));
+  });
+  DestroyWindow(gone);
+  MSG msg;
+  ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+  other.join();
+  EXPECT_EQ(msg.hwnd, window);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 5));
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_EQ(msg.lParam, 8);
+}
