@@ -267,7 +267,7 @@ TEST_F(BrowserControlTest, LibraryReportsItsVersionAndServesOnlyTheControl) {
 // first page: the library reports no version instead (compact layout).
 TEST_F(BrowserControlTest, LibraryReportsNoVersionWhereTheSandboxCannotStart) {
   EXPECT_EQ(Output("timeout 60 " VERSION_CASE), "version 6\n");
-  EXPECT_EQ(Output("timeout 60 env PATH=/nonexistent " VERSION_CASE), "no version\n");
+  EXPECT_EQ(Output("timeout 60 env PATH=/nonexistent " VERSION_CASE), "no version\nWebKit loaded\n");
 }
 
 TEST_F(BrowserControlTest, AnswersForItsInterfacesOnly) {

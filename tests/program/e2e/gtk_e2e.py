@@ -65,7 +65,8 @@ class Run:
 
     def with_browser(self):
         """The build's browser library: the full layout."""
-        shutil.copy(os.path.join(self.setup.args.system, "shdocvw.dll"), self.system)
+        for module in ("shdocvw.dll", "shdocvw-webkit.so"):
+            shutil.copy(os.path.join(self.setup.args.system, module), self.system)
 
     def with_unloadable_browser(self):
         """A browser library that cannot be loaded, as on a machine without WebKitGTK."""
