@@ -1,20 +1,21 @@
 #include "disk_back_end.h"
 
-#include <algorithm>
-#include <condition_variable>
-#include <cstring>
+#include "disk_blocks.h"
+#include "disk_files.h"
+#include "disk_piece_hashes.h"
+#include "disk_workers.h"
+
 #include <libtorrent/disk_observer.hpp>
 #include <libtorrent/error.hpp>
 #include <libtorrent/hasher.hpp>
 #include <libtorrent/posix_disk_io.hpp>
 #include <libtorrent/settings_pack.hpp>
 #include <libtorrent/storage_defs.hpp>
-#include <thread>
 
-#include "disk_blocks.h"
-#include "disk_files.h"
-#include "disk_piece_hashes.h"
-#include "disk_workers.h"
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
 
 namespace lt = libtorrent;
 
@@ -300,8 +301,8 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
   lt::io_context& ios_;
   const lt::settings_interface& settings_;
   std::unique_ptr<lt::disk_interface> inner_;
-  // Enough for the blocks of a full write queue (1 MiB by default) and the
-  // reads of peers being served.
+  // The blocks of a full write queue (four times the engine's 1 MiB limit
+  // at most), kept for reuse by the writes and reads that follow.
   static constexpr std::size_t kKeptBlocks = 256;
 
   lt::aux::vector<Storage, lt::storage_index_t> storages_;

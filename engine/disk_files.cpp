@@ -1,5 +1,7 @@
 #include "disk_files.h"
 
+#include <libtorrent/error.hpp>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <libtorrent/error.hpp>
 
 namespace lt = libtorrent;
 
