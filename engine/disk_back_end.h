@@ -6,6 +6,7 @@
 
 #include <libtorrent/disk_interface.hpp>
 #include <libtorrent/io_context.hpp>
+
 #include <memory>
 
 std::unique_ptr<libtorrent::disk_interface> MakeDiskBackEnd(

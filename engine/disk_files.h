@@ -3,10 +3,11 @@
 // the copy.
 #pragma once
 
-#include <cstdint>
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/file_storage.hpp>
 #include <libtorrent/units.hpp>
+
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>

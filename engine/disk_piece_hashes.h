@@ -6,6 +6,7 @@
 
 #include <libtorrent/hasher.hpp>
 #include <libtorrent/units.hpp>
+
 #include <mutex>
 #include <unordered_map>
 
