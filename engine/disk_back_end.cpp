@@ -1,6 +1,7 @@
 #include "disk_back_end.h"
 
 #include "disk_blocks.h"
+#include "disk_completions.h"
 #include "disk_files.h"
 #include "disk_piece_hashes.h"
 #include "disk_workers.h"
@@ -38,11 +39,12 @@ bool SkipsAFile(const lt::aux::vector<lt::download_priority_t, lt::file_index_t>
 class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interface {
  public:
   DiskBackEnd(lt::io_context& ios, const lt::settings_interface& settings, lt::counters& counters)
-      : ios_(ios),
-        settings_(settings),
+      : settings_(settings),
+        completions_(DiskCompletions::Make(ios)),
         inner_(lt::posix_disk_io_constructor(ios, settings, counters)),
         blocks_(kKeptBlocks),
-        workers_(static_cast<int>(std::max(2u, std::thread::hardware_concurrency()))) {}
+        workers_(static_cast<int>(std::max(2u, std::thread::hardware_concurrency())),
+                 [completions = completions_] { completions->Flush(); }) {}
 
   ~DiskBackEnd() override { workers_.Drain(); }
 
@@ -79,9 +81,11 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
         error.ec = lt::errors::file_too_short;
         error.operation = lt::operation_t::file_read;
       }
-      lt::disk_buffer_holder block(*this, buffer, request.length);
-      lt::post(ios_, [handler = std::move(handler), block = std::move(block), error]() mutable {
-        handler(std::move(block), error);
+      // Shared, since a batch of answers is copyable and the block is not.
+      auto block = std::make_shared<lt::disk_buffer_holder>(
+          lt::disk_buffer_holder(*this, buffer, request.length));
+      completions_->Add([handler = std::move(handler), block, error] {
+        handler(std::move(*block), error);
       });
     });
   }
@@ -108,7 +112,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
                      hashes->Forget(request.piece);
                    }
                    blocks_.Give(copy);
-                   lt::post(ios_, [handler, error] { handler(error); });
+                   completions_->Add([handler, error] { handler(error); });
                    FinishWrite(request.length);
                  });
     return exceeded;
@@ -132,7 +136,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       if (!taken || !v1 || !blockHashes.empty()) {
         hash = HashPiece(*files, piece, v1, blockHashes, error);
       }
-      lt::post(ios_, [handler, piece, hash, error] { handler(piece, hash, error); });
+      completions_->Add([handler, piece, hash, error] { handler(piece, hash, error); });
     });
   }
 
@@ -151,7 +155,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       int length = std::min(lt::default_block_size, files->Original().piece_size2(piece) - offset);
       int got = files->Read(piece, offset, block, length, error);
       lt::sha256_hash hash = lt::hasher256(block, std::max(got, 0)).final();
-      lt::post(ios_, [handler, piece, hash, error] { handler(piece, hash, error); });
+      completions_->Add([handler, piece, hash, error] { handler(piece, hash, error); });
     });
   }
 
@@ -161,7 +165,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     workers_.Add(static_cast<int>(piece),
                  [this, hashes = storages_[index].hashes, piece, handler = std::move(handler)] {
                    hashes->Forget(piece);
-                   lt::post(ios_, [handler, piece] { handler(piece); });
+                   completions_->Add([handler, piece] { handler(piece); });
                  });
   }
 
@@ -283,7 +287,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       waiting.swap(observers_);
     }
     if (waiting.empty()) return;
-    lt::post(ios_, [waiting] {
+    completions_->Add([waiting] {
       for (const auto& observer : waiting) observer->on_disk();
     });
   }
@@ -298,8 +302,8 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     storages_[index].handedOver = true;
   }
 
-  lt::io_context& ios_;
   const lt::settings_interface& settings_;
+  std::shared_ptr<DiskCompletions> completions_;
   std::unique_ptr<lt::disk_interface> inner_;
   // The blocks of a full write queue (four times the engine's 1 MiB limit
   // at most), kept for reuse by the writes and reads that follow.

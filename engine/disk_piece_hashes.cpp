@@ -2,31 +2,45 @@
 
 namespace lt = libtorrent;
 
+DiskPieceHashes::Shard& DiskPieceHashes::ShardOf(lt::piece_index_t piece) {
+  return shards_[static_cast<std::size_t>(static_cast<int>(piece)) % shards_.size()];
+}
+
 void DiskPieceHashes::Wrote(lt::piece_index_t piece, int offset, const char* data, int length) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  int key = static_cast<int>(piece);
-  auto found = partial_.find(key);
-  if (found == partial_.end() && offset == 0) found = partial_.emplace(key, Partial()).first;
-  if (found == partial_.end()) return;
-  if (found->second.next != offset) {
-    partial_.erase(found);
-    return;
+  Shard& shard = ShardOf(piece);
+  Partial* partial = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    int key = static_cast<int>(piece);
+    auto found = shard.partial.find(key);
+    if (found == shard.partial.end() && offset == 0) {
+      found = shard.partial.emplace(key, Partial()).first;
+    }
+    if (found == shard.partial.end()) return;
+    if (found->second.next != offset) {
+      shard.partial.erase(found);
+      return;
+    }
+    partial = &found->second;  // a map's elements stay where they are
   }
-  found->second.sha1.update(data, length);
-  found->second.next += length;
+  // Outside the lock: only this thread touches this piece.
+  partial->sha1.update(data, length);
+  partial->next += length;
 }
 
 bool DiskPieceHashes::Take(lt::piece_index_t piece, int size, lt::sha1_hash& hash) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = partial_.find(static_cast<int>(piece));
-  if (found == partial_.end()) return false;
+  Shard& shard = ShardOf(piece);
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  auto found = shard.partial.find(static_cast<int>(piece));
+  if (found == shard.partial.end()) return false;
   bool whole = found->second.next == size;
   if (whole) hash = found->second.sha1.final();
-  partial_.erase(found);
+  shard.partial.erase(found);
   return whole;
 }
 
 void DiskPieceHashes::Forget(lt::piece_index_t piece) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  partial_.erase(static_cast<int>(piece));
+  Shard& shard = ShardOf(piece);
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  shard.partial.erase(static_cast<int>(piece));
 }

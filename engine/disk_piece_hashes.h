@@ -2,11 +2,15 @@
 // all came in order needs no reading back to be checked. Anything else (a
 // block out of order or written again, a pad block never written) forgets
 // the piece, and its hash is read from the files instead.
+//
+// The calls for one piece come from one thread at a time (each disk thread
+// keeps to its own pieces); calls for different pieces may overlap.
 #pragma once
 
 #include <libtorrent/hasher.hpp>
 #include <libtorrent/units.hpp>
 
+#include <array>
 #include <mutex>
 #include <unordered_map>
 
@@ -23,6 +27,15 @@ class DiskPieceHashes {
     libtorrent::hasher sha1;
     int next = 0;
   };
-  std::mutex mutex_;
-  std::unordered_map<int, Partial> partial_;
+  // Pieces spread over several maps by number, as they are over the disk
+  // threads: a lock that every block of every thread took was contended for
+  // a fifth of their time, and a contended lock costs a trip through the
+  // kernel.
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<int, Partial> partial;
+  };
+  Shard& ShardOf(libtorrent::piece_index_t piece);
+
+  std::array<Shard, 16> shards_;
 };

@@ -1,12 +1,23 @@
 #include "disk_workers.h"
 
 #include <algorithm>
+#include <chrono>
 
-DiskWorkers::DiskWorkers(int threads) {
+namespace {
+
+// Answers are held back at most this many jobs, and this long once the queue
+// is empty.
+const int kJobsPerBatch = 16;
+const std::chrono::microseconds kLinger{500};
+
+}  // namespace
+
+DiskWorkers::DiskWorkers(int threads, std::function<void()> afterJobs)
+    : afterJobs_(std::move(afterJobs)) {
   for (int i = 0; i < std::max(1, threads); ++i) {
     workers_.push_back(std::make_unique<Worker>());
     Worker& worker = *workers_.back();
-    worker.thread = std::thread([&worker] { Run(worker); });
+    worker.thread = std::thread([this, &worker] { Run(worker); });
   }
 }
 
@@ -24,34 +35,55 @@ DiskWorkers::~DiskWorkers() {
 
 void DiskWorkers::Run(Worker& worker) {
   std::unique_lock<std::mutex> lock(worker.mutex);
+  auto hasWork = [&] { return worker.stop || !worker.ready.empty(); };
+  int unanswered = 0;  // jobs run since the answers were last handed on
   for (;;) {
-    worker.wake.wait(lock, [&] { return worker.stop || !worker.ready.empty(); });
+    if (worker.running && worker.ready.empty()) {
+      // Data comes in bursts: answers that wait a moment for the next jobs
+      // go with theirs, instead of waking the network thread for each.
+      if (unanswered > 0) worker.wake.wait_for(lock, kLinger, hasWork);
+      if (worker.ready.empty()) {
+        if (unanswered > 0) {
+          lock.unlock();
+          afterJobs_();
+          lock.lock();
+          unanswered = 0;
+        }
+        worker.running = false;
+        worker.idle.notify_all();
+      }
+    }
+    worker.wake.wait(lock, hasWork);
     if (worker.ready.empty()) return;  // stopped with nothing left to run
-    std::function<void()> job = std::move(worker.ready.front());
-    worker.ready.pop_front();
-    worker.running = true;
+    // The whole queue at once: the lock is shared with the network thread.
+    std::deque<std::function<void()>> jobs;
+    jobs.swap(worker.ready);
+    worker.running = true;  // until the answers are handed on: a drain waits for them too
     lock.unlock();
-    job();
+    for (auto& job : jobs) {
+      job();
+      if (++unanswered == kJobsPerBatch) {
+        afterJobs_();
+        unanswered = 0;
+      }
+    }
+    jobs.clear();  // what the jobs held goes before the next wait
     lock.lock();
-    worker.running = false;
-    if (worker.ready.empty()) worker.idle.notify_all();
   }
 }
 
 void DiskWorkers::Add(int key, std::function<void()> job) {
-  Worker& worker = *workers_[static_cast<std::size_t>(key) % workers_.size()];
-  std::lock_guard<std::mutex> lock(worker.mutex);
-  worker.queued.push_back(std::move(job));
+  workers_[static_cast<std::size_t>(key) % workers_.size()]->queued.push_back(std::move(job));
 }
 
 void DiskWorkers::Submit() {
   for (auto& worker : workers_) {
+    if (worker->queued.empty()) continue;
     {
       std::lock_guard<std::mutex> lock(worker->mutex);
-      if (worker->queued.empty()) continue;
       for (auto& job : worker->queued) worker->ready.push_back(std::move(job));
-      worker->queued.clear();
     }
+    worker->queued.clear();
     worker->wake.notify_one();
   }
 }

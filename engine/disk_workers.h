@@ -13,13 +13,16 @@
 
 class DiskWorkers {
  public:
-  explicit DiskWorkers(int threads);
+  // `afterJobs` runs on a worker whose queue has run empty, and after every
+  // few jobs of a long queue: where the workers' answers are handed on.
+  DiskWorkers(int threads, std::function<void()> afterJobs);
   ~DiskWorkers();  // runs what is queued, then joins
 
+  // These three are called from one thread only, the engine's network thread.
   // Queues a job; it starts after the next Submit.
   void Add(int key, std::function<void()> job);
   void Submit();
-  // Returns once every job added so far has run.
+  // Returns once every job added so far has run and its answer is handed on.
   void Drain();
 
  private:
@@ -27,13 +30,14 @@ class DiskWorkers {
     std::mutex mutex;
     std::condition_variable wake;              // work was submitted, or stop
     std::condition_variable idle;              // the queue ran empty
-    std::deque<std::function<void()>> queued;  // added, not yet submitted
+    std::deque<std::function<void()>> queued;  // added, not yet submitted: no lock
     std::deque<std::function<void()>> ready;   // submitted
-    bool running = false;
+    bool running = false;                      // jobs taken, answers not yet handed on
     bool stop = false;
     std::thread thread;
   };
-  static void Run(Worker& worker);
+  void Run(Worker& worker);
 
+  const std::function<void()> afterJobs_;
   std::vector<std::unique_ptr<Worker>> workers_;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +247,47 @@ TEST_F(DiskBackEndTest, AWriterThatOutrunsTheDiskWaitsUntilItCatchesUp) {
   EXPECT_TRUE(toldToWait);
   disk_->submit_jobs();
   RunUntil([&] { return writes == 2 && observer->calls == 1; });
+}
+
+// The disk threads hand their answers over in batches: every answer still
+// arrives, in the order of the requests for one piece, and before whatever
+// the engine asks after it (here, letting go of the files).
+TEST_F(DiskBackEndTest, AnswersArriveInOrderAndBeforeWhatFollows) {
+  Start();
+  const int kWrites = 40;  // more than one batch, over two pieces
+  std::vector<int> answered[2];
+  for (int i = 0; i < kWrites; ++i) {
+    const int piece = 1 + i % 2;
+    disk_->async_write(storage_, Block(piece, 0), payload_.data() + piece * kPiece, nullptr,
+                       [&, piece, i](const lt::storage_error& e) {
+                         EXPECT_FALSE(e.ec);
+                         answered[piece - 1].push_back(i);
+                       });
+  }
+  disk_->submit_jobs();
+  int answersBeforeRelease = -1;
+  disk_->async_release_files(storage_, [&] {
+    answersBeforeRelease = static_cast<int>(answered[0].size() + answered[1].size());
+  });
+  RunUntil([&] { return answersBeforeRelease >= 0; });
+  EXPECT_EQ(answersBeforeRelease, kWrites);
+  for (int piece = 0; piece < 2; ++piece) {
+    EXPECT_TRUE(std::is_sorted(answered[piece].begin(), answered[piece].end()));
+  }
+}
+
+// The engine may run the last answers after it has let go of the back end.
+TEST_F(DiskBackEndTest, AnswersOutliveTheBackEnd) {
+  Start();
+  int answers = 0;
+  for (int piece = 0; piece < files_.num_pieces(); ++piece) {
+    disk_->async_write(storage_, Block(piece, 0), payload_.data() + piece * kPiece, nullptr,
+                       [&](const lt::storage_error&) { ++answers; });
+  }
+  disk_->submit_jobs();
+  storage_.reset();
+  disk_.reset();
+  RunUntil([&] { return answers == files_.num_pieces(); });
 }
 
 TEST_F(DiskBackEndTest, ASkippedFileGoesToTheEnginesPartFile) {
