@@ -57,9 +57,12 @@ double TimeToComplete(libtorrent::session& session, const libtorrent::entry& tor
   Clock::time_point start = Clock::now();
   libtorrent::torrent_handle handle;
   if (!AddDownload(session, torrent, folder, handle)) throw std::runtime_error("cannot add");
-  std::vector<libtorrent::alert*> alerts;  // taken as the program takes them
-  for (int tick = 0; tick < 60000 && !IsComplete(handle.status().state); ++tick) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Asked at the program's pace, 100 ms, or at once when the engine has news
+  // (a change of state comes as an alert). A status every 10 ms, each a call
+  // into the network thread, made 1 GiB from the web seed 0.2 s slower.
+  std::vector<libtorrent::alert*> alerts;
+  for (int tick = 0; tick < 6000 && !IsComplete(handle.status().state); ++tick) {
+    session.wait_for_alert(std::chrono::milliseconds(100));
     session.pop_alerts(&alerts);
   }
   if (!IsComplete(handle.status().state)) throw std::runtime_error("did not complete");
