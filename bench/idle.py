@@ -19,36 +19,51 @@ import e2e  # noqa: E402
 from desktop import Desktop  # noqa: E402
 from report import verdict  # noqa: E402
 
-SETTLE = 3    # seconds after the download is complete before measuring
+# Seconds after the download is complete before measuring. In GTK, WebKit
+# goes on tidying up after the start page for a few seconds (its allocator's
+# scavenger, the release of a script context on the main thread): 0.16 to
+# 0.18 % of a core measured from 3 s, 0.10 % from 6 s, steady from 10 s.
+SETTLE = 10
 MEASURE = 10  # seconds measured
+POLL = 0.1
 CPU_GOAL = 0.1      # % of a core
 WAKEUPS_GOAL = 30   # a second
 
 
-def cpu_and_switches(pid):
-    """Seconds on a CPU and context switches, summed over the process's threads.
+def thread_counts(pid):
+    """Seconds on a CPU and context switches of each of the process's threads.
     The scheduler's run time (schedstat, in ns) rather than utime + stime: at
     100 ticks a second those count 0.1 % of a core in 10 s, the goal itself."""
-    seconds = 0
-    switches = 0
+    counts = {}
     for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
-            seconds += int(schedstat.read().split()[0]) / 1e9
-        with open(f"/proc/{pid}/task/{task}/status") as status:
-            for line in status:
-                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    switches += int(line.split()[1])
-    return seconds, switches
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
+                seconds = int(schedstat.read().split()[0]) / 1e9
+            with open(f"/proc/{pid}/task/{task}/status") as status:
+                switches = sum(int(line.split()[1]) for line in status
+                               if line.startswith(("voluntary_ctxt_switches",
+                                                   "nonvoluntary_ctxt_switches")))
+        except (FileNotFoundError, ProcessLookupError):
+            continue  # the thread ended meanwhile
+        counts[task] = (seconds, switches)
+    return counts
 
 
 def measure(pid):
+    """A thread's counts go with it when it ends: they are read every POLL
+    seconds and the last ones seen are kept, so that a thread ending inside
+    the interval still counts (all but its last POLL seconds)."""
     time.sleep(SETTLE)
-    cpu0, switches0 = cpu_and_switches(pid)
+    first = thread_counts(pid)
+    last = dict(first)
     start = time.monotonic()
-    time.sleep(MEASURE)
-    cpu1, switches1 = cpu_and_switches(pid)
+    while time.monotonic() - start < MEASURE:
+        time.sleep(POLL)
+        last.update(thread_counts(pid))
     elapsed = time.monotonic() - start
-    return 100 * (cpu1 - cpu0) / elapsed, (switches1 - switches0) / elapsed
+    seconds = sum(last[task][0] - first.get(task, (0, 0))[0] for task in last)
+    switches = sum(last[task][1] - first.get(task, (0, 0))[1] for task in last)
+    return 100 * seconds / elapsed, switches / elapsed
 
 
 class Args:

@@ -55,7 +55,11 @@ libtorrent::session* StartSession() {
 }
 
 void PaceEngineTick(libtorrent::session& session, bool settled) {
-  const int kSettledTick = 1000;  // milliseconds, the longest the engine is meant to take
+  // Milliseconds. The tick hands out bandwidth and times out connections, and
+  // a settled download has none; whatever comes (a peer, a tracker's answer)
+  // is news, which puts the tick back to its pace. Each wake-up of a process
+  // that has loaded WebKit costs about 1 ms of CPU on the machines we measure.
+  const int kSettledTick = 5000;
   const int tick = settled ? kSettledTick
                            : SessionParams().settings.get_int(libtorrent::settings_pack::tick_interval);
   libtorrent::settings_pack settings;
