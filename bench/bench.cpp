@@ -15,6 +15,7 @@
 #include "session.h"
 #include "status.h"
 
+#include <libtorrent/alert_types.hpp>
 #include <libtorrent/mmap_disk_io.hpp>
 #include <libtorrent/posix_disk_io.hpp>
 #include <libtorrent/session.hpp>
@@ -51,22 +52,56 @@ libtorrent::session_params Params(const std::string& disk) {
   return params;
 }
 
+// Whether `alerts` tell of the download finishing and, after that, of a
+// tracker's answer (to the "completed" announce the engine then sends).
+struct FinishNews {
+  bool finished = false;
+  bool answered = false;
+  void Read(const std::vector<libtorrent::alert*>& alerts,
+            const libtorrent::torrent_handle& handle) {
+    for (libtorrent::alert* alert : alerts) {
+      auto* torrentAlert = dynamic_cast<libtorrent::torrent_alert*>(alert);
+      if (!torrentAlert || torrentAlert->handle != handle) continue;
+      if (libtorrent::alert_cast<libtorrent::torrent_finished_alert>(alert)) finished = true;
+      if (finished && (libtorrent::alert_cast<libtorrent::tracker_reply_alert>(alert) ||
+                       libtorrent::alert_cast<libtorrent::tracker_error_alert>(alert))) {
+        answered = true;
+      }
+    }
+  }
+};
+
 // Adds the torrent and waits (at most ten minutes) until all of it is present.
+// Asked at the program's pace, 100 ms, or at once when the engine has news
+// (a change of state comes as an alert). A status every 10 ms, each a call
+// into the network thread, made 1 GiB from the web seed 0.2 s slower.
+//
+// A download with a tracker is over once the tracker has answered its
+// "completed" (2 s at most): ending the session sooner sends "stopped" while
+// that announce is still on its way, the two can reach the tracker the other
+// way round, and the next download from the same seeder finds this departed
+// peer listed.
 double TimeToComplete(libtorrent::session& session, const libtorrent::entry& torrent,
                       const std::string& folder) {
   Clock::time_point start = Clock::now();
   libtorrent::torrent_handle handle;
   if (!AddDownload(session, torrent, folder, handle)) throw std::runtime_error("cannot add");
-  // Asked at the program's pace, 100 ms, or at once when the engine has news
-  // (a change of state comes as an alert). A status every 10 ms, each a call
-  // into the network thread, made 1 GiB from the web seed 0.2 s slower.
   std::vector<libtorrent::alert*> alerts;
+  FinishNews news;
   for (int tick = 0; tick < 6000 && !IsComplete(handle.status().state); ++tick) {
     session.wait_for_alert(std::chrono::milliseconds(100));
     session.pop_alerts(&alerts);
+    news.Read(alerts, handle);
   }
   if (!IsComplete(handle.status().state)) throw std::runtime_error("did not complete");
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  bool tracked = !handle.trackers().empty();
+  for (int tick = 0; tick < 20 && tracked && !news.answered; ++tick) {
+    session.wait_for_alert(std::chrono::milliseconds(100));
+    session.pop_alerts(&alerts);
+    news.Read(alerts, handle);
+  }
+  return seconds;
 }
 
 int Seed(const libtorrent::entry& torrent, const std::string& folder, const char* readyFile) {
