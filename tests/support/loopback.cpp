@@ -170,12 +170,9 @@ std::string Tracker::Answer(const std::string& request) {
   auto same = [&id](const Peer& peer) { return peer.id == id; };
   std::lock_guard<std::mutex> lock(mutex_);
   ForgetSilentPeers();
-  std::string event = QueryValue(request, "event");
-  if (event == "stopped") {
+  if (QueryValue(request, "event") == "stopped") {
     std::erase_if(peers_, same);
-    stopped_.insert(id);
-  } else if (!id.empty() && (event == "started" || !stopped_.contains(id))) {
-    stopped_.erase(id);
+  } else if (!id.empty()) {
     auto known = std::find_if(peers_.begin(), peers_.end(), same);
     if (known == peers_.end()) known = peers_.insert(known, {id, 0, {}});
     known->port = port.empty() ? 0 : std::stoi(port);

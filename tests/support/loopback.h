@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,9 +41,7 @@ class WebSeed {
 // A minimal HTTP tracker on 127.0.0.1:`port` (path /announce). It answers
 // each peer with the others that are still there: a peer, known by its id, is
 // forgotten on its "stopped" announce and when it has not announced for three
-// intervals. A peer that stops while another of its announces is on the way
-// (a client ending as its download completes) can have the two arrive the
-// other way round: after "stopped", only "started" brings its id back. Every peer is on 127.0.0.1, and a libtorrent peer keeps one entry
+// intervals. Every peer is on 127.0.0.1, and a libtorrent peer keeps one entry
 // per address by default, so a departed peer left in the answer would hide a
 // live one. Peers are told to announce every kAnnounceInterval: a libtorrent
 // peer meant to stay listed needs `min_announce_interval` no longer than that.
@@ -70,7 +67,6 @@ class Tracker {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<Peer> peers_;
-  std::set<std::string> stopped_;
   std::thread thread_;
 };
 

@@ -59,12 +59,6 @@ TEST(LoopbackTracker, AnswersWithThePeersStillThere) {
   EXPECT_EQ(Announce("first", 1539, "stopped"), (std::set<int>{6881, 1540}));
   EXPECT_EQ(Announce("third", 1541, "started"), (std::set<int>{6881, 1540}));
   EXPECT_EQ(tracker.PeerIds(), (std::vector<std::string>{"seeder", "second", "third"}));
-  // An announce overtaken by the "stopped" sent after it does not bring the
-  // peer back; starting again does.
-  EXPECT_EQ(Announce("first", 1539, "completed"), (std::set<int>{6881, 1540, 1541}));
-  EXPECT_EQ(Announce("fourth", 1542, "started"), (std::set<int>{6881, 1540, 1541}));
-  EXPECT_EQ(Announce("first", 1539, "started"), (std::set<int>{6881, 1540, 1541, 1542}));
-  EXPECT_EQ(Announce("fifth", 1543, "started"), (std::set<int>{6881, 1539, 1540, 1541, 1542}));
 }
 
 }  // namespace
