@@ -77,10 +77,9 @@ struct FinishNews {
 // into the network thread, made 1 GiB from the web seed 0.2 s slower.
 //
 // A download with a tracker is over once the tracker has answered its
-// "completed" (2 s at most): ending the session sooner sends "stopped" while
-// that announce is still on its way, the two can reach the tracker the other
-// way round, and the next download from the same seeder finds this departed
-// peer listed.
+// "completed" (2 s at most): a session ended while that announce is on its
+// way sends no "stopped", the tracker keeps this departed peer listed, and
+// the next download from the same seeder stalls on it.
 double TimeToComplete(libtorrent::session& session, const libtorrent::entry& torrent,
                       const std::string& folder) {
   Clock::time_point start = Clock::now();
