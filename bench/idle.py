@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Idle cost of the program in each presenter: a copy seeding a complete
-download, nothing changing, its status timer ticking ten times a second.
+download, nothing changing (its status timer stopped, the engine ticking
+every 5 s).
 Prints the share of one core and the wake-ups (context switches of all its
 threads) per second, measured over the same interval for both presenters,
 against the goals (under 0.1 % of a core, under 30 wake-ups a second).

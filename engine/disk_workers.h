@@ -18,7 +18,8 @@ class DiskWorkers {
   DiskWorkers(int threads, std::function<void()> afterJobs);
   ~DiskWorkers();  // runs what is queued, then joins
 
-  // These three are called from one thread only, the engine's network thread.
+  // These three are called from one thread at a time, the engine's network
+  // thread: the jobs waiting to be submitted take no lock.
   // Queues a job; it starts after the next Submit.
   void Add(int key, std::function<void()> job);
   void Submit();
