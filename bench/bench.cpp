@@ -87,19 +87,16 @@ double TimeToComplete(libtorrent::session& session, const libtorrent::entry& tor
   if (!AddDownload(session, torrent, folder, handle)) throw std::runtime_error("cannot add");
   std::vector<libtorrent::alert*> alerts;
   FinishNews news;
-  for (int tick = 0; tick < 6000 && !IsComplete(handle.status().state); ++tick) {
+  auto awaitNews = [&] {  // 100 ms at most
     session.wait_for_alert(std::chrono::milliseconds(100));
     session.pop_alerts(&alerts);
     news.Read(alerts, handle);
-  }
+  };
+  for (int tick = 0; tick < 6000 && !IsComplete(handle.status().state); ++tick) awaitNews();
   if (!IsComplete(handle.status().state)) throw std::runtime_error("did not complete");
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   bool tracked = !handle.trackers().empty();
-  for (int tick = 0; tick < 20 && tracked && !news.answered; ++tick) {
-    session.wait_for_alert(std::chrono::milliseconds(100));
-    session.pop_alerts(&alerts);
-    news.Read(alerts, handle);
-  }
+  for (int tick = 0; tick < 20 && tracked && !news.answered; ++tick) awaitNews();
   return seconds;
 }
 

@@ -1,9 +1,9 @@
 #include "session.h"
 
-#include <libtorrent/alert.hpp>
-#include <libtorrent/fingerprint.hpp>
 #include "disk_back_end.h"
 
+#include <libtorrent/alert.hpp>
+#include <libtorrent/fingerprint.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/settings_pack.hpp>
 

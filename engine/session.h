@@ -14,6 +14,6 @@ libtorrent::session_params SessionParams();
 libtorrent::session* StartSession();
 
 // While the download is settled (nothing moves until the engine has news)
-// the engine's own tick, which serves connections, slows to once a second;
+// the engine's own tick, which serves connections, slows to once every 5 s;
 // news brings back the session's.
 void PaceEngineTick(libtorrent::session& session, bool settled);
