@@ -92,12 +92,14 @@ double TimeToComplete(libtorrent::session& session, const libtorrent::entry& tor
     session.pop_alerts(&alerts);
     news.Read(alerts, handle);
   };
-  for (int tick = 0; tick < 6000 && !IsComplete(handle.status().state); ++tick) awaitNews();
+  // Bounded by the clock: a busy engine has news far more often than 100 ms.
+  Clock::time_point giveUp = start + std::chrono::minutes(10);
+  while (!IsComplete(handle.status().state) && Clock::now() < giveUp) awaitNews();
   if (!IsComplete(handle.status().state)) throw std::runtime_error("did not complete");
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  Clock::time_point done = Clock::now();
   bool tracked = !handle.trackers().empty();
-  for (int tick = 0; tick < 20 && tracked && !news.answered; ++tick) awaitNews();
-  return seconds;
+  while (tracked && !news.answered && Clock::now() < done + std::chrono::seconds(2)) awaitNews();
+  return std::chrono::duration<double>(done - start).count();
 }
 
 int Seed(const libtorrent::entry& torrent, const std::string& folder, const char* readyFile) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The figures of bench/run's timed runs (the RESULTS file bench/measure.py
-writes), then each of ours beside its reference and goal from the same run,
-with "ok" or "MISSED". A missed goal is reported, not an error.
+writes, a line for each run of each command), then each of ours beside its
+reference and goal from the same run, with "ok" or "MISSED". A missed goal is
+reported, not an error.
 
     report.py RESULTS
 """
+import statistics
 import sys
 
 OURS = ("quillow-bench", "quillow")
@@ -28,22 +30,32 @@ def goal(label, figure, unit, op, limit, reference):
 
 
 def read(path):
-    runs = {}
+    """Each command's runs as one: the median seconds and MB/s, the largest
+    peak of memory."""
+    rounds = {}
     with open(path) as results:
         for line in results:
             name, seconds, rate, mib = line.split()
-            runs[name] = (float(seconds), None if rate == "-" else float(rate), float(mib))
-    return runs
+            rounds.setdefault(name, []).append(
+                (float(seconds), None if rate == "-" else float(rate), float(mib)))
+    runs = {}
+    for name, taken in rounds.items():
+        rates = [rate for _, rate, _ in taken if rate is not None]
+        runs[name] = (statistics.median(seconds for seconds, _, _ in taken),
+                      statistics.median(rates) if rates else None,
+                      max(mib for _, _, mib in taken))
+    return runs, {name: len(taken) for name, taken in rounds.items()}
 
 
 def main():
-    runs = read(sys.argv[1])
+    runs, counts = read(sys.argv[1])
     print("web: from the web seed; peer: from the seeding peer; check: of the complete file;")
     print("quillow-bench: the engine as the program drives it; quillow: the stamped program;")
     print("MB/s: the steady state; peak MiB: of private memory (bench/run's header says how)\n")
-    print(f"{'run':30} {'seconds':>8} {'MB/s':>7} {'peak MiB':>9}")
+    print(f"{'run':30} {'seconds':>8} {'MB/s':>7} {'peak MiB':>9} {'runs':>5}")
     for name, (seconds, rate, mib) in runs.items():
-        print(f"{name:30} {seconds:8.2f} {'-' if rate is None else f'{rate:.0f}':>7} {mib:9.1f}")
+        print(f"{name:30} {seconds:8.2f} {'-' if rate is None else f'{rate:.0f}':>7} {mib:9.1f} "
+              f"{counts[name]:5}")
 
     print("\ngoals (on whole downloads; the steady state beside them for reference)")
     sha1sum, curl = runs["sha1sum"][0], runs["curl"][0]
