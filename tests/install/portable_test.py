@@ -2,13 +2,14 @@
 """What a copy of the program asks of the machine it is handed to.
 
     portable_test.py needed|glibc BINARY...
-    portable_test.py exports PROGRAM EXPORTS_MAP
+    portable_test.py exports PROGRAM EXPORTS_MAP LAYER_LIBRARY MODULE...
     portable_test.py size PROGRAM RESOURCE_ARCHIVE STAMP MAKETORRENT
 
 needed   each binary's NEEDED entries name only the C library's own files
 glibc    no binary requires a symbol version newer than GLIBC_2.35
-exports  the program exports the layer's entry points of EXPORTS_MAP, and
-         nothing else: none of the engine's, TLS's or the C++ runtime's
+exports  the program exports the layer's entry points of EXPORTS_MAP and
+         nothing else (none of the engine's, TLS's or the C++ runtime's), and
+         each of them that a module imports
 size     a stamped copy, stripped as it is installed, is at most 12 MB
 """
 import os
@@ -49,14 +50,21 @@ def glibc(*binaries):
     return problems
 
 
-def exports(program, exports_map):
+def exports(program, exports_map, layer, *modules):
     with open(exports_map) as text:
         script = re.sub(r"#.*", "", text.read())
     # C names stand bare, C++ names quoted as nm -C writes them.
-    names = set(re.findall(r'"([^"]+)";', script)) | set(re.findall(r"^\s*([A-Za-z_]\w*);", script, re.M))
+    listed = set(re.findall(r'"([^"]+)";', script)) | set(re.findall(r"^\s*([A-Za-z_]\w*);", script, re.M))
     exported = {line.split(None, 2)[2] for line in output("nm", "-D", "-C", "--defined-only", program).splitlines()}
-    return [f"{program} exports {name}" for name in sorted(exported - names - LINKER_MADE)] + \
-           [f"{program} does not export {name}, which a module imports" for name in sorted(names - exported)]
+    problems = [f"{program} exports {name}" for name in sorted(exported - listed - LINKER_MADE)]
+    # What a module imports of the layer (LAYER, its static library).
+    held = {line.split(None, 2)[2] for line in output("nm", "-C", "--defined-only", layer).splitlines()
+            if len(line.split(None, 2)) == 3}
+    for module in modules:
+        imported = {line.split(None, 1)[1] for line in output("nm", "-D", "-C", "--undefined-only", module).splitlines()}
+        problems += [f"{module} imports the layer's {name}, which {program} does not export"
+                     for name in sorted((imported & held) - exported)]
+    return problems
 
 
 def size(program, archive, stamp, maketorrent):
