@@ -27,6 +27,11 @@ if(NOT IS_DIRECTORY ${QUILLOW_ENGINE_PREFIX})
   endif()
 endif()
 
+# A build tree configured when the engine and OpenSSL were linked as shared
+# libraries holds those in its cache: look again each time (it is quick).
+unset(LibtorrentRasterbar_DIR CACHE)
+unset(OPENSSL_CRYPTO_LIBRARY CACHE)
+unset(OPENSSL_SSL_LIBRARY CACHE)
 set(OPENSSL_USE_STATIC_LIBS TRUE)
 find_package(LibtorrentRasterbar REQUIRED CONFIG PATHS ${QUILLOW_ENGINE_PREFIX} NO_DEFAULT_PATH)
 
