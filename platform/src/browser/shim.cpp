@@ -1,34 +1,25 @@
 // The browser library as the program loads it. Where the presenter hosts no
 // toolkit widgets (the terminal) it reports no usable version at once, so a
 // start there does not load WebKit and the toolkit (0.15 s) only to learn
-// that; elsewhere it loads the WebKit control beside it and hands over.
+// that; elsewhere it loads the WebKit control, its neighbour in the system
+// directory (or the program's carried copy of it), and hands over. Where
+// WebKitGTK is missing the layer says why, and there is no version.
+#include <libloaderapi.h>
 #include <nativehost.h>
 #include <objbase.h>
 #include <shlwapi.h>
 
-#include <dlfcn.h>
-
-#include <string>
-
 namespace {
 
-void* Control() {
-  static void* s_control = [] {
-    Dl_info self{};
-    if (dladdr(reinterpret_cast<void*>(&Control), &self) == 0 || self.dli_fname == nullptr) {
-      return static_cast<void*>(nullptr);
-    }
-    std::string path = self.dli_fname;
-    path = path.substr(0, path.rfind('/') + 1) + "shdocvw-webkit.so";
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  }();
+HMODULE Control() {
+  static HMODULE s_control = LoadLibraryA("shdocvw-webkit.so");
   return s_control;
 }
 
 template <typename Function>
 Function* ControlExport(const char* name) {
-  void* control = Control();
-  return control != nullptr ? reinterpret_cast<Function*>(dlsym(control, name)) : nullptr;
+  if (Control() == nullptr) return nullptr;
+  return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(Control(), name)));
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 // In-process servers: the modules ("*.dll") of the system directory, asked in
 // name order through their DllGetClassObject export.
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <windows.h>
 
 #include "com/class_objects.h"
+#include "resources/system_libraries.h"
 
 namespace platform {
 namespace {
@@ -17,17 +16,8 @@ using GetClassObject = HRESULT (*)(REFCLSID, REFIID, LPVOID*);
 
 std::vector<std::string> ServerModuleNames() {
   std::vector<std::string> names;
-  UINT size = GetSystemDirectoryA(nullptr, 0);
-  std::string directory(size, '\0');
-  UINT length = GetSystemDirectoryA(directory.data(), size);
-  if (length == 0 || length >= size) return names;
-  directory.resize(length);
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name.ends_with(".dll") && entry.is_regular_file(error))
-      names.push_back(name);
-  }
+  for (std::string& name : resources::SystemLibraryNames())
+    if (name.size() > 4 && name.ends_with(".dll")) names.push_back(std::move(name));
   std::sort(names.begin(), names.end());
   return names;
 }

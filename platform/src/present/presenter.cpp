@@ -1,6 +1,7 @@
 #include "present/presenter.h"
 
 #include <dlfcn.h>
+#include <winbase.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "present/gtk/gtk_entry.h"
 #include "present/terminal/terminal_presenter.h"
+#include "resources/system_libraries.h"
 
 namespace platform {
 namespace {
@@ -26,21 +28,14 @@ bool DisplayNamed() {
 // The GTK presenter, or null with the reason. The module stays loaded for
 // the life of the process.
 std::unique_ptr<Presenter> OpenGtk(std::string& why) {
-  char directory[4096];
-  const UINT length = GetSystemDirectoryA(directory, sizeof directory);
-  if (length == 0 || length >= sizeof directory) {
-    why = "no system directory";
+  const resources::OpenedLibrary opened = resources::OpenLibrary(kGtkPresenterModule);
+  if (opened.library == nullptr) {
+    why = opened.why;
     return nullptr;
   }
-  const std::string path = std::string(directory, length) + "/" + kGtkPresenterModule;
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) {
-    why = dlerror();
-    return nullptr;
-  }
-  auto open = reinterpret_cast<OpenGtkPresenterFunction>(dlsym(module, kOpenGtkPresenter));
+  auto open = reinterpret_cast<OpenGtkPresenterFunction>(dlsym(opened.library, kOpenGtkPresenter));
   if (open == nullptr) {
-    why = path + " has no " + kOpenGtkPresenter;
+    why = std::string(kGtkPresenterModule) + " has no " + kOpenGtkPresenter;
     return nullptr;
   }
   char error[512] = "";
@@ -65,7 +60,7 @@ std::unique_ptr<Presenter> ChoosePresenter() {
       std::fprintf(stderr, "QUILLOW_UI=gtk: no GTK presenter: %s\n", why.c_str());
       std::exit(1);
     }
-    std::fprintf(stderr, "No window on the display (%s); using the terminal\n", why.c_str());
+    OutputDebugStringA(("No window on the display (" + why + "); using the terminal").c_str());
   }
   return std::make_unique<TerminalPresenter>();
 }

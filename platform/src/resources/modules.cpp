@@ -3,17 +3,18 @@
 #include <dlfcn.h>
 #include <libloaderapi.h>
 #include <strings.h>
+#include <winbase.h>
 
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "kernel_exports.h"
+#include "system_libraries.h"
 
 namespace {
 
-// A library loaded from the system directory; dlopen gives the same handle for
+// A library loaded by LoadLibraryA; dlopen gives the same handle for
 // the same file, so one Module per handle, counted like Win32 modules.
 struct Module {
   void* library = nullptr;
@@ -37,17 +38,6 @@ Module* LibraryOf(HMODULE handle) {
   return nullptr;
 }
 
-// "x.dll" lives in the system directory; a name with a directory part is a
-// path, and either separator may be used.
-std::string LibraryPath(std::string name) {
-  std::ranges::replace(name, '\\', '/');
-  if (name.find('/') != std::string::npos) return name;
-  char directory[4096];
-  UINT length = GetSystemDirectoryA(directory, sizeof directory);
-  if (length == 0 || length >= sizeof directory) return {};
-  return std::string(directory, length) + "/" + name;
-}
-
 }  // namespace
 
 namespace resources {
@@ -65,13 +55,16 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
 
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
   if (!fileName) return nullptr;
-  std::string path = LibraryPath(fileName);
-  if (path.empty()) return nullptr;
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) return nullptr;
+  const resources::OpenedLibrary opened = resources::OpenLibrary(fileName);
+  if (!opened.library) {
+    // A library that is there but cannot be loaded says why: on a machine
+    // without a library it needs, that is all there is to see of it.
+    if (!opened.absent) OutputDebugStringA((std::string(fileName) + " cannot be loaded: " + opened.why).c_str());
+    return nullptr;
+  }
   std::lock_guard lock(s_mutex);
-  Module& module = s_libraries[library];
-  module.library = library;
+  Module& module = s_libraries[opened.library];
+  module.library = opened.library;
   ++module.references;
   return HandleOf(&module);
 }

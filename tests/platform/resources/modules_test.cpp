@@ -2,11 +2,15 @@
 #include <libloaderapi.h>
 #include <winbase.h>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "resources/module_image.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -122,6 +126,50 @@ TEST(SystemDirectoryOfACopy, ComesFromTheEnvironmentBesideTheProgramOrTheInstall
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, c.expected ? std::string(c.expected) : beside.string());
   }
+}
+
+// A module the program carries is loaded from its image in memory: through a
+// memory file where the machine allows it, else through a temporary file that
+// is gone once the module is loaded. Either way a further dlopen of its name
+// is a further reference to the same library.
+TEST(ModuleImage, LoadsThroughAMemoryFileOrATemporaryFileThatIsGoneAfterwards) {
+  ScratchDirectory scratch;
+  std::ifstream in(QUILLOW_TEST_MODULE, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty());
+  const std::span image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  std::string why;
+  const auto fromMemory = resources::LoadModuleImage(image, "testmod.dll", why);
+  ASSERT_TRUE(fromMemory) << why;
+  EXPECT_TRUE(fromMemory->name.starts_with("/proc/self/fd/")) << fromMemory->name;
+  const auto fromFile = resources::LoadThroughTemporaryFile(image, "testmod.dll", scratch.path(), why);
+  ASSERT_TRUE(fromFile) << why;
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+  EXPECT_NE(fromMemory->library, fromFile->library);
+  for (const resources::LoadedImage& loaded : {*fromMemory, *fromFile}) {
+    SCOPED_TRACE(loaded.name);
+    auto answer = reinterpret_cast<int (*)()>(dlsym(loaded.library, "QuillowTestAnswer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    void* again = dlopen(loaded.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    EXPECT_EQ(again, loaded.library);
+    dlclose(again);
+  }
+}
+
+TEST(ModuleImage, AnImageThatIsNoModuleIsRefusedWithTheLoadersReason) {
+  ScratchDirectory scratch;
+  const std::string text(4096, '#');  // long enough for an ELF header
+  const std::span image(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  std::string why;
+  EXPECT_FALSE(resources::LoadModuleImage(image, "text.dll", why));
+  EXPECT_NE(why.find("invalid ELF header"), std::string::npos) << why;
+  why.clear();
+  EXPECT_FALSE(resources::LoadThroughTemporaryFile(image, "text.dll", scratch.path(), why));
+  EXPECT_NE(why.find("invalid ELF header"), std::string::npos) << why;
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+  EXPECT_FALSE(resources::LoadThroughTemporaryFile(image, "text.dll", scratch.path() / "absent", why));
+  EXPECT_NE(why.find("cannot make a temporary file"), std::string::npos) << why;
 }
 
 }  // namespace

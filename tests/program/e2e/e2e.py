@@ -20,6 +20,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from bare_root import BareRoot  # noqa: E402
+
 PORT = 8080
 WAIT = 60  # seconds any single expected event may take
 
@@ -470,6 +473,61 @@ def case_help_and_version(s):
     other.end_input()
     check(other.exit_code() == 0, "exit code with an unknown argument")
     check(os.listdir(s.data) == [], "something was created: %s" % os.listdir(s.data))
+
+
+def bare_root(s):
+    """A root that holds the C library's files and the stamped copy as /quillow, with folders
+    for the resume data (/data) and the download (/downloads), and the environment of a new
+    user: nothing of this machine's or of the build's."""
+    root = BareRoot(os.path.join(s.root, "bare"))
+    root.add(s.exe, "/quillow")
+    for folder in ("data", "downloads"):
+        os.makedirs(root.inside(folder))
+    return root, {"PATH": "/usr/bin:/bin", "HOME": "/", "XDG_DATA_HOME": "/data"}
+
+
+def case_bare_root_download(s):
+    """With only the C library beside it, the stamped copy downloads from the web seed, saves
+    its resume data, and a second start resumes from the disk to seeding."""
+    s.make_program()
+    s.start_server()
+    root, env = bare_root(s)
+    program = s.start(root.command(["/quillow"]), env)
+    program.wait_for("Folder: ")
+    program.type("/downloads")
+    program.wait_for("Download completed successfully!")
+    program.wait_for("Seeding")
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, "exit code after SIGINT")
+    check(s.payload_hash(root.inside("downloads")) == s.payload_hash(s.www), "the downloaded file differs")
+    resume = root.inside(os.path.join("data", "Quillow", s.name + ".resume"))
+    check(os.path.exists(resume) and os.path.getsize(resume) > 0, "no resume file")
+
+    s.stop_server()  # the data can only come from what is on disk
+    again = s.start(root.command(["/quillow"]), env)
+    again.wait_for("Folder: ")
+    again.type("/downloads")
+    again.wait_for("Seeding")
+    again.process.send_signal(signal.SIGINT)
+    check(again.exit_code() == 0, "exit code of the resumed run")
+
+
+def case_no_desktop_libraries(s):
+    """A display is named but the machine has no GTK: the terminal, and one debug line that
+    says why there is no window."""
+    s.make_program()
+    root, env = bare_root(s)
+    root.add_libraries_of(s.exe)  # its own, where it does not carry them: none of the desktop's
+    env["DISPLAY"] = ":0"
+    program = s.start(root.command(["/quillow"]), env)
+    program.wait_for("Folder: ")
+    program.end_input()
+    check(program.exit_code() == 0, "exit code")
+    out = program.text()
+    debug = [line for line in out.splitlines() if line.startswith("debug: ")]
+    check(len(debug) == 1 and debug[0].startswith("debug: No window on the display (")
+          and "cannot open shared object file" in debug[0], out)
+    check(f"Quillow - {s.name}" in out, out)
 
 
 def inside_private_network():

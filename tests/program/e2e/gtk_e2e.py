@@ -6,11 +6,12 @@ It must run in a private network namespace that has only loopback, like
 e2e.py, whose fixtures it shares.
 
     gtk_e2e.py CASE --quillow EXE --stamp TOOL --maketorrent TOOL --corrupt EXE
-                    --system DIR [--screenshots DIR]
+                    --system DIR --installed-system DIR [--screenshots DIR]
 
 The system directory is the build's: its GTK presenter and its browser
 library (the web-browser control), which a case copies into a system
-directory of its own when it wants the full layout.
+directory of its own when it wants the full layout. The installed one is
+where the package puts it, which a copy that must find none may not see.
 """
 import argparse
 import os
@@ -145,6 +146,35 @@ def case_layouts(r):
               "the progress bar is not full")
         press_button(r, window, top, shift)
         check(program.exit_code() == 0, "exit code")
+
+
+def case_carried_modules(r):
+    """The stamped copy alone in an empty folder on a machine without a system directory
+    (none named, none beside it, none installed): the window and the web view, from the
+    modules the program carries."""
+    r.setup.make_program()
+    r.setup.start_server()
+    alone = os.path.join(r.setup.root, "alone")
+    os.makedirs(alone)
+    exe = shutil.copy(r.setup.exe, alone)
+    env = {name: value for name, value in r.env.items() if name not in ("QUILLOW_SYSTEM_DIR", "QUILLOW_UI")}
+    command = ["setpriv", "--ambient-caps=-all", "--inh-caps=-all", exe]
+    package = os.path.dirname(r.setup.args.installed_system)
+    if os.path.isdir(package):  # hidden by an empty folder of the copy's own
+        command = ["unshare", "-m", "sh", "-c", 'mount -t tmpfs tmpfs "$1" && shift && exec "$@"', "sh",
+                   package, *command]
+    program = r.setup.start(command, env)
+    r.desktop.choose_folder(PROMPT, r.setup.destination)
+    box = r.desktop.window("^Download complete!$")
+    window = r.main_window()
+    top = client_top(r, window, FULL)
+    r.desktop.keys(box, "Return")
+    r.desktop.gone(box)
+    WebView(r, window, top).wait_for_start_page()
+    check_layout(r.desktop.screenshot(window), top, WEB_VIEW_HEIGHT)
+    press_button(r, window, top, WEB_VIEW_HEIGHT)
+    check(program.exit_code() == 0, "exit code")
+    check("debug:" not in program.text(), program.text())
 
 
 class WebView:
@@ -345,6 +375,7 @@ def main():
     for option in ("quillow", "stamp", "maketorrent", "corrupt", "system"):
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--screenshots")
+    parser.add_argument("--installed-system", required=True)
     args = parser.parse_args()
     if not e2e.inside_private_network():
         return 1

@@ -1,0 +1,35 @@
+// The layer's system directory and the libraries in it. A machine without a
+// system directory has the copies the program carries inside itself instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace resources {
+
+// The system directory (QUILLOW_SYSTEM_DIR, else the folder "system" beside
+// the program, else the installed one) and whether the machine has it: the
+// environment is taken as it is, the other two only when they are folders.
+// Without one, `path` is the installed one's, where a package would put it.
+struct SystemDirectory {
+  std::string path;
+  bool found = false;
+};
+SystemDirectory FindSystemDirectory();
+
+// A library opened with dlopen, or why not; `absent` when there is no such
+// file, nor a carried copy of it.
+struct OpenedLibrary {
+  void* library = nullptr;
+  bool absent = false;
+  std::string why;
+};
+
+// A bare name ("x.dll") is a library of the system directory; a name with a
+// directory part is a path, and either separator may be used.
+OpenedLibrary OpenLibrary(std::string name);
+
+// The file names of the system directory's libraries.
+std::vector<std::string> SystemLibraryNames();
+
+}  // namespace resources
