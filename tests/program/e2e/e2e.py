@@ -480,6 +480,19 @@ def case_destination_not_writable(s):
     download_and_close(s, s.start(), "run into a writable folder")
 
 
+def case_stamp_payload(s):
+    """The distributor's one command: quillow-stamp makes the torrent of a payload and
+    stamps it; the copy downloads it from the web seed."""
+    payload = os.path.join(s.www, s.name)
+    run([s.args.maketorrent, "--payload", payload, "--output", os.path.join(s.root, "unused.torrent"),
+         "--generate", "3M", "--seed", "5"])
+    s.exe = os.path.join(s.root, "quillow-made")
+    run([s.args.stamp, "--payload", payload, "--web-seed", f"http://127.0.0.1:{PORT}/",
+         "--tracker", "http://127.0.0.1:1/announce", "--output", s.exe, "--exe", s.args.quillow])
+    s.start_server()
+    download_and_close(s, s.start(), "download of the made torrent")
+
+
 def case_https_web_seed(s):
     """A web seed over HTTPS whose certificate the machine's store (SSL_CERT_FILE) vouches for."""
     certificates = make_certificates(s.root)
