@@ -1,7 +1,7 @@
 # Debian packages the project needs, and a quiet installer for them.
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libtorrent-rasterbar-dev libssl-dev libgtk-3-dev
   libwebkit2gtk-4.1-dev python3 dpkg-dev"
-TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick mktorrent"
+TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick openssl"
 DEMO_PACKAGES="iproute2 util-linux busybox libgtk-3-0"
 FUZZ_PACKAGES="clang libclang-rt-dev"
 
