@@ -27,9 +27,9 @@ WebSeedFailure ReadWebSeedFailure(const libtorrent::url_seed_alert& alert) {
 std::optional<std::string> SecureConnectionFailure(const libtorrent::error_code& error) {
   if (error.category() != boost::asio::error::get_ssl_category()) return std::nullopt;
   if (ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED) {
-    return "the server's certificate could not be verified, so it is not trusted (" + error.message() + ")";
+    return "the server's certificate could not be verified, so it is not trusted: " + error.message();
   }
-  return "no secure connection could be made (" + error.message() + ")";
+  return "no secure connection could be made: " + error.message();
 }
 
 // A web seed's connection that failed before its first request: its TLS
