@@ -33,6 +33,19 @@ std::vector<std::string> TakeDueWebSeeds(DownloadWatch& watch, WatchClock::time_
   return due;
 }
 
+std::string HttpsUrlOnPort(const std::vector<std::string>& urls, int port) {
+  const std::string scheme = "https://";
+  for (const std::string& url : urls) {
+    if (url.compare(0, scheme.size(), scheme) != 0) continue;
+    const std::string authority = url.substr(scheme.size(), url.find_first_of("/?#", scheme.size()) - scheme.size());
+    const size_t colon = authority.rfind(':');
+    const bool named = colon != std::string::npos && authority.find(']', colon) == std::string::npos;
+    const std::string digits = named ? authority.substr(colon + 1) : "443";
+    if (digits == std::to_string(port)) return url;
+  }
+  return {};
+}
+
 std::string StoppedText(const std::string& reason, const std::string& where) {
   return "Download stopped: " + reason + (where.empty() ? "" : " (" + where + ")");
 }

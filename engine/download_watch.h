@@ -1,5 +1,6 @@
 // Watching the one download for what stops it for good: an engine error
-// (a destination that cannot be written) or web seeds that keep failing.
+// (a destination that cannot be written), a web seed or tracker whose
+// certificate is not trusted, or web seeds that keep failing.
 // The engine drops a web seed that sent one bad piece; it is added again
 // after a wait, and only failures without any new piece in between give up.
 #pragma once
@@ -38,6 +39,10 @@ bool CountWebSeedFailure(DownloadWatch& watch, const WebSeedFailure& failure, in
 
 // The dropped seeds whose wait is over; they are no longer remembered.
 std::vector<std::string> TakeDueWebSeeds(DownloadWatch& watch, WatchClock::time_point now);
+
+// The first https URL among `urls` on `port` (443 when it names none);
+// empty when there is none.
+std::string HttpsUrlOnPort(const std::vector<std::string>& urls, int port);
 
 // The text of the box that tells why the download stopped.
 std::string StoppedText(const std::string& reason, const std::string& where);

@@ -60,7 +60,7 @@ class DownloadTest : public testing::Test {
     WritePayload(payloads() / name, size, 7);
     TorrentRecipe recipe;
     recipe.payload = payloads() / name;
-    recipe.announce = kTracker;
+    recipe.trackers = {kTracker};
     if (webSeed) recipe.webSeeds = {"http://127.0.0.1:" + std::to_string(kWebSeedPort) + "/"};
     recipe.pieceLength = 65536;
     std::vector<char> bytes = MakeTorrent(recipe);

@@ -48,4 +48,16 @@ TEST(DownloadWatchTest, OnlyFailuresWithoutANewPieceInBetweenStopTheDownload) {
   }
 }
 
+TEST(DownloadWatchTest, AnHttpsUrlIsFoundByItsPort) {
+  const std::vector<std::string> urls = {"http://127.0.0.1:8443/a.bin", "https://files.example.org/a.bin",
+                                         "https://127.0.0.1:8443/", "https://[::1]/b.bin"};
+  const struct {
+    int port;
+    std::string url;
+  } cases[] = {{443, "https://files.example.org/a.bin"}, {8443, "https://127.0.0.1:8443/"}, {80, ""}};
+  for (const auto& c : cases) EXPECT_EQ(HttpsUrlOnPort(urls, c.port), c.url) << c.port;
+  EXPECT_EQ(HttpsUrlOnPort({"https://[::1]/b.bin"}, 443), "https://[::1]/b.bin");
+  EXPECT_EQ(HttpsUrlOnPort({"https://[::1]:9443"}, 9443), "https://[::1]:9443");
+}
+
 }  // namespace

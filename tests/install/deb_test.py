@@ -5,8 +5,8 @@ Builds the .deb with cpack and checks what it declares and holds. In CI as
 root it installs it with apt-get (and removes it afterwards); elsewhere it
 unpacks it into a temporary folder. Either way the packaged programs then run
 end to end in the terminal, in a private network namespace that has only
-loopback: --help and --version, and the distributor's workflow (mktorrent with
-a web seed, quillow-stamp, the stamped copy downloading the payload).
+loopback: --help and --version, and the distributor's one command
+(quillow-stamp --payload with a web seed, the stamped copy downloading it).
 
     deb_test.py --cpack CPACK --config CPackConfig.cmake --prefix DIR --system-dir DIR
                 --private-network SCRIPT --e2e-dir DIR
@@ -114,10 +114,9 @@ def run_installed(bindir, root):
     payload = os.path.join(www, "deb test payload.bin")
     with open(payload, "wb") as file:
         file.write(os.urandom(3 << 20))
-    torrent = os.path.join(root, "payload.torrent")
-    output(["mktorrent", "-l", "16", "-w", f"http://127.0.0.1:{PORT}/", "-o", torrent, payload])
     downloader = os.path.join(root, "payload-downloader")
-    output([stamp, "--torrent", torrent, "--output", downloader])  # the quillow beside it
+    output([stamp, "--payload", payload, "--web-seed", f"http://127.0.0.1:{PORT}/",
+            "--output", downloader])  # the quillow beside it
 
     server = e2e.WebSeed(www)
     env = dict(os.environ, QUILLOW_UI="terminal", XDG_DATA_HOME=data)

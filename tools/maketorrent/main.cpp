@@ -2,7 +2,7 @@
 // deterministic payload first when asked.
 //
 //   quillow-maketorrent --payload FILE --output FILE [--generate SIZE [--seed N]]
-//                       [--announce URL] [--web-seed URL]... [--comment TEXT]
+//                       [--announce URL]... [--web-seed URL]... [--comment TEXT]
 //                       [--piece-length BYTES]
 //
 // SIZE takes a K, M or G suffix (powers of 1024).
@@ -30,7 +30,7 @@ std::uint64_t ParseSize(const std::string& text) {
 int Usage() {
   std::fputs(
       "usage: quillow-maketorrent --payload FILE --output FILE [--generate SIZE [--seed N]]\n"
-      "       [--announce URL] [--web-seed URL]... [--comment TEXT] [--piece-length BYTES]\n",
+      "       [--announce URL]... [--web-seed URL]... [--comment TEXT] [--piece-length BYTES]\n",
       stderr);
   return 2;
 }
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
       else if (option == "--output") output = value;
       else if (option == "--generate") generate = value;
       else if (option == "--seed") seed = std::stoull(value);
-      else if (option == "--announce") recipe.announce = value;
+      else if (option == "--announce") recipe.trackers.push_back(value);
       else if (option == "--web-seed") recipe.webSeeds.push_back(value);
       else if (option == "--comment") recipe.comment = value;
       else if (option == "--piece-length") recipe.pieceLength = std::stoi(value);

@@ -2,10 +2,13 @@
 
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
+#include <libtorrent/settings_pack.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -36,7 +39,7 @@ void WritePayload(const std::filesystem::path& path, std::uint64_t size, std::ui
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::vector<char> MakeTorrent(const TorrentRecipe& recipe) {
+std::vector<char> MakeTorrent(const TorrentRecipe& recipe, const HashProgress& progress) {
   std::filesystem::path payload = std::filesystem::absolute(recipe.payload);
   libtorrent::file_storage files;
   libtorrent::add_files(files, payload.string());
@@ -44,10 +47,20 @@ std::vector<char> MakeTorrent(const TorrentRecipe& recipe) {
 
   libtorrent::create_torrent torrent(files, recipe.pieceLength, libtorrent::create_torrent::v1_only);
   torrent.set_creation_date(0);
-  if (!recipe.announce.empty()) torrent.add_tracker(recipe.announce);
+  for (const std::string& url : recipe.trackers) torrent.add_tracker(url);
   for (const std::string& url : recipe.webSeeds) torrent.add_url_seed(url);
   if (!recipe.comment.empty()) torrent.set_comment(recipe.comment.c_str());
-  libtorrent::set_piece_hashes(torrent, payload.parent_path().string());
+
+  libtorrent::settings_pack settings;
+  settings.set_int(libtorrent::settings_pack::hashing_threads,
+                   std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+  int hashed = 0;
+  auto pieceHashed = [&](libtorrent::piece_index_t) {
+    if (progress) progress(++hashed, torrent.num_pieces());
+  };
+  libtorrent::error_code error;
+  libtorrent::set_piece_hashes(torrent, payload.parent_path().string(), settings, pieceHashed, error);
+  if (error) throw std::runtime_error(payload.string() + ": " + error.message());
 
   std::vector<char> bytes;
   libtorrent::bencode(std::back_inserter(bytes), torrent.generate());

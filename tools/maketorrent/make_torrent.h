@@ -4,12 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct TorrentRecipe {
   std::filesystem::path payload;  // one file; its name is the torrent's name
-  std::string announce;           // tracker, none when empty
+  std::vector<std::string> trackers;
   std::vector<std::string> webSeeds;
   std::string comment;  // none when empty
   int pieceLength = 0;  // 0: the engine's choice for the size
@@ -19,6 +20,10 @@ struct TorrentRecipe {
 // same seed). Throws std::runtime_error when the file cannot be written.
 void WritePayload(const std::filesystem::path& path, std::uint64_t size, std::uint64_t seed);
 
-// The bencoded .torrent of a single-file v1 torrent; hashes the payload.
-// Throws on a missing payload or an invalid piece length.
-std::vector<char> MakeTorrent(const TorrentRecipe& recipe);
+// Told after each piece is hashed: pieces hashed so far, and of how many.
+using HashProgress = std::function<void(int hashed, int pieces)>;
+
+// The bencoded .torrent of a single-file v1 torrent; hashes the payload on
+// all cores. Throws on a missing payload, an invalid piece length or a read
+// error.
+std::vector<char> MakeTorrent(const TorrentRecipe& recipe, const HashProgress& progress = {});

@@ -1,4 +1,5 @@
-// quillow-stamp: writes a copy of the program that carries another .torrent.
+// quillow-stamp: writes a copy of the program that carries another .torrent,
+// made here of a payload or made elsewhere.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,33 +11,47 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-
-#include <libtorrent/bencode.hpp>
-#include <libtorrent/torrent_info.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "archive.h"
+#include "make_torrent.h"
 #include "package.h"
+#include "refusal.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "usage: quillow-stamp --torrent FILE --output FILE [--exe FILE]\n"
+    "usage: quillow-stamp --payload FILE --web-seed URL [--start-page URL] [--tracker URL]...\n"
+    "                     --output FILE [--exe FILE]\n"
+    "       quillow-stamp --torrent FILE --output FILE [--exe FILE]\n"
     "\n"
     "Writes a copy of the Quillow program that downloads the content of another\n"
-    ".torrent: the copy carries FILE as its embedded torrent (resource BINARY 107)\n"
+    ".torrent: the copy carries it as its embedded torrent (resource BINARY 107)\n"
     "and is otherwise the same program. No compiler is needed.\n"
     "\n"
-    "  --torrent FILE  the .torrent to embed; it must be one the program accepts:\n"
-    "                  a bencoded dictionary with an \"info\" dictionary holding\n"
-    "                  \"name\" and \"pieces\" (strings) and \"piece length\" (integer),\n"
-    "                  that the engine can add (a name, lengths and pieces that fit)\n"
-    "  --output FILE   the program to write (mode 0755); written whole or not at all\n"
-    "  --exe FILE      the program to copy (default: quillow beside this tool)\n";
+    "  --payload FILE    make the torrent of FILE (the engine's piece size, hashed\n"
+    "                    on all cores)\n"
+    "  --web-seed URL    where FILE is offered over HTTP(S), answering range requests:\n"
+    "                    a folder ending in / (the file's name is appended) or the\n"
+    "                    file's own address\n"
+    "  --start-page URL  the page the window shows (default: the built-in one)\n"
+    "  --tracker URL     a tracker, so that downloaders find each other; repeatable\n"
+    "  --torrent FILE    a .torrent made elsewhere, instead of --payload\n"
+    "  --output FILE     the program to write (mode 0755); written whole or not at all\n"
+    "  --exe FILE        the program to copy (default: quillow beside this tool)\n"
+    "\n"
+    "The torrent is refused, with the reason, when the program would report it as\n"
+    "corrupt or the engine would refuse or change it: a name it drops or cuts\n"
+    "(\".\", \"..\", longer than 240 bytes), a web seed or tracker it would not use.\n";
 
 constexpr uint16_t kLanguage = 0x0409;
 
 struct Options {
-  std::filesystem::path torrent, output, exe;
+  std::filesystem::path torrent, payload, output, exe;
+  std::string webSeed, startPage;
+  std::vector<std::string> trackers;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -44,11 +59,18 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string name = argv[i];
     if (name == "--torrent") options.torrent = argv[i + 1];
+    else if (name == "--payload") options.payload = argv[i + 1];
+    else if (name == "--web-seed") options.webSeed = argv[i + 1];
+    else if (name == "--start-page") options.startPage = argv[i + 1];
+    else if (name == "--tracker") options.trackers.push_back(argv[i + 1]);
     else if (name == "--output") options.output = argv[i + 1];
     else if (name == "--exe") options.exe = argv[i + 1];
     else return std::nullopt;
   }
-  if (argc % 2 == 0 || options.torrent.empty() || options.output.empty()) return std::nullopt;
+  const bool made = !options.payload.empty();
+  const bool recipe = !options.webSeed.empty() || !options.startPage.empty() || !options.trackers.empty();
+  if (argc % 2 == 0 || options.output.empty() || made == !options.torrent.empty()) return std::nullopt;
+  if (made ? options.webSeed.empty() : recipe) return std::nullopt;
   if (options.exe.empty()) options.exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillow";
   return options;
 }
@@ -65,25 +87,6 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::stre
   }
   if (in.bad() || (limit >= 0 && in.gcount() != limit)) return std::nullopt;
   return bytes;
-}
-
-// Why the program would refuse the torrent: its own check of the package
-// when it starts, then the engine's when the download is added (no name, a
-// name of "." or "..", a piece length or a number of pieces that does not
-// fit the length, ...). Nothing when it would take it.
-std::optional<std::string> Refusal(const std::string& bytes) {
-  libtorrent::entry torrent;
-  TorrentFacts facts;
-  if (!DecodeTorrent(bytes.data(), bytes.size(), torrent) || !ReadTorrentFacts(torrent, facts)) {
-    return "the program would report this torrent as corrupt (it must be a bencoded dictionary "
-           "with an \"info\" dictionary holding \"name\", \"piece length\" and \"pieces\")";
-  }
-  std::vector<char> metadata;  // the engine is handed the package as the program decoded it
-  libtorrent::bencode(std::back_inserter(metadata), torrent);
-  libtorrent::error_code error;
-  libtorrent::torrent_info info(metadata, error, libtorrent::from_span);
-  if (error) return "the program could not add this torrent: " + error.message();
-  return std::nullopt;
 }
 
 // The archive with `torrent` as BINARY 107, in place of the one it had.
@@ -133,6 +136,32 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// "Hashing NAME: 42%" on a terminal, redrawn in place; nothing otherwise.
+HashProgress ProgressLine(const std::string& name) {
+  if (!isatty(STDERR_FILENO)) return {};
+  return [name, shown = -1](int hashed, int pieces) mutable {
+    const int percent = int(int64_t(hashed) * 100 / pieces);
+    if (percent == shown) return;
+    shown = percent;
+    std::cerr << "\rHashing " << name << ": " << percent << "%" << (hashed == pieces ? "\n" : "") << std::flush;
+  };
+}
+
+// The torrent of the payload; throws with the reason when it cannot be made.
+std::string MakePayloadTorrent(const Options& options) {
+  const std::string name = options.payload.filename().string();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(options.payload, error)) {
+    throw std::runtime_error(options.payload.string() + ": not a file" + (error ? ": " + error.message() : ""));
+  }
+  if (auto refusal = RecipeRefusal(name, {options.webSeed}, options.trackers)) {
+    throw std::runtime_error(options.payload.string() + ": " + *refusal);
+  }
+  TorrentRecipe recipe{options.payload, options.trackers, {options.webSeed}, options.startPage, 0};
+  std::vector<char> torrent = MakeTorrent(recipe, ProgressLine(name));
+  return std::string(torrent.begin(), torrent.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,10 +174,19 @@ int main(int argc, char** argv) {
     std::cerr << kHelp;
     return 2;
   }
-  std::optional<std::string> torrent = ReadFile(options->torrent);
-  if (!torrent) return Fail(options->torrent.string() + ": cannot read: " + std::strerror(errno));
-  if (std::optional<std::string> refusal = Refusal(*torrent))
-    return Fail(options->torrent.string() + ": " + *refusal);
+  std::optional<std::string> torrent;
+  if (!options->payload.empty()) {
+    try {
+      torrent = MakePayloadTorrent(*options);
+    } catch (const std::exception& failure) {
+      return Fail(failure.what());
+    }
+  } else {
+    torrent = ReadFile(options->torrent);
+    if (!torrent) return Fail(options->torrent.string() + ": cannot read: " + std::strerror(errno));
+  }
+  const std::filesystem::path& source = options->payload.empty() ? options->torrent : options->payload;
+  if (std::optional<std::string> refusal = Refusal(*torrent)) return Fail(source.string() + ": " + *refusal);
   std::optional<resources::FileArchive> archive = resources::ReadFileArchive(options->exe);
   if (!archive) return Fail(options->exe.string() + ": not a Quillow program carrying a resource archive");
   std::optional<std::string> program = ReadFile(options->exe, std::streamsize(archive->programSize));

@@ -1,6 +1,8 @@
 // The layer's process entry: a Win32 program starts at WinMain.
 #include <windows.h>
 
+#include "kernel/certificates.h"
+
 #include <signal.h>
 
 #include <string>
@@ -12,6 +14,7 @@ int main(int argc, char** argv) {
   // back; it is not ended. (Output through `| head` must not cut a download
   // short of its resume data.)
   signal(SIGPIPE, SIG_IGN);
+  platform::UseMachineCertificates();
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

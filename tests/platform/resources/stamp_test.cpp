@@ -108,9 +108,6 @@ TEST_F(Stamp, RefusesATorrentTheEngineWouldNotAdd) {
     const char* what;
     std::string torrent, reason;
   } cases[] = {
-      {"no name", torrent("", "16384", kPieces), "missing name"},
-      {"a name of .", torrent(".", "16384", kPieces), "missing name"},
-      {"a name of ..", torrent("..", "16384", kPieces), "missing name"},
       {"piece length 0", torrent("x", "0", kPieces), "piece length"},
       {"a negative piece length", torrent("x", "-16384", kPieces), "piece length"},
       {"a piece too many", torrent("x", "16384", kPieces + kPieces), "number of piece hashes"},
@@ -127,6 +124,102 @@ TEST_F(Stamp, RefusesATorrentTheEngineWouldNotAdd) {
     EXPECT_THAT(result.output, HasSubstr("the program could not add this torrent: "));
     EXPECT_THAT(result.output, HasSubstr(c.reason));
     EXPECT_THAT(Leftovers(), testing::IsEmpty());
+  }
+}
+
+// A string as bencoding writes it.
+std::string Bencoded(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
+
+// A torrent of one 5-byte file, or of 5-byte files named by `paths` (bencoded
+// lists of path elements; one piece in all), with a web seed and a tracker
+// when given.
+std::string TorrentOf(const std::string& name, const std::string& webSeed = "", const std::string& tracker = "",
+                      const std::vector<std::string>& paths = {}) {
+  std::string files;
+  for (const std::string& path : paths) files += "d6:lengthi5e4:path" + path + "e";
+  std::string info = paths.empty() ? "6:lengthi5e" : "5:filesl" + files + "e";
+  info += "4:name" + Bencoded(name) + "12:piece lengthi16384e6:pieces" + Bencoded(kPieces);
+  return "d" + (tracker.empty() ? "" : "8:announce" + Bencoded(tracker)) + "4:infod" + info + "e" +
+         (webSeed.empty() ? "" : "8:url-list" + Bencoded(webSeed)) + "e";
+}
+
+// Names the engine drops, cuts or rewrites, and addresses it would not use:
+// the copy would fail, or ask the web seed for a file it does not have.
+TEST_F(Stamp, RefusesWhatTheEngineWouldDropOrChange) {
+  const std::string longName(241, 'n');
+  const struct {
+    const char* what;
+    std::string torrent, reason;
+  } cases[] = {
+      {"no name", TorrentOf(""), "\"\" cannot be the name of a file or folder"},
+      {"a name of .", TorrentOf("."), "\".\" cannot be the name of a file or folder"},
+      {"a name of ..", TorrentOf(".."), "\"..\" cannot be the name of a file or folder"},
+      {"a name of 241 bytes", TorrentOf(longName + ".iso"),
+       "is 245 bytes long; the engine keeps at most 240 bytes of a name and would ask the web seed for the shortened name"},
+      {"a folder's file named ..", TorrentOf("dir", "", "", {"l1:xe", "l2:..1:ye"}), "\"..\" cannot be the name"},
+      {"a path element of 241 bytes", TorrentOf("dir", "", "", {"l" + Bencoded(longName) + "e"}), "is 241 bytes long"},
+      {"a backslash", TorrentOf("a\\b"), "the engine would save \"a\\b\" as \"ab\""},
+      {"a slash in the name", TorrentOf("a/b"), "the engine would save \"a/b\" as \"ab\""},
+      {"not UTF-8", TorrentOf("bad\xff"), "the engine would save \"bad\xff\" as \"bad_\""},
+      {"a web seed over FTP", TorrentOf("x", "ftp://127.0.0.1/x"),
+       "does not use the web seed \"ftp://127.0.0.1/x\": it takes only http:// and https:// addresses"},
+      {"a web seed without a host", TorrentOf("x", "http:///x"), "the web seed \"http:///x\" names no host"},
+      {"a query string to a local web seed", TorrentOf("x", "http://127.0.0.1:8080/x?key=1"),
+       "it sends no query string to an address of the local network"},
+      {"an internationalised host", TorrentOf("x", "https://xn--80ak6aa92e.com/"), "no internationalised host name"},
+      {"a tracker over web sockets", TorrentOf("x", "", "ws://127.0.0.1/announce"),
+       "does not use the tracker \"ws://127.0.0.1/announce\": it takes only http://, https:// and udp:// addresses"},
+  };
+  for (const std::string& good : {TorrentOf(std::string(240, 'n')), TorrentOf("x", "https://files.example.org/x?key=1",
+                                                                              "udp://127.0.0.1:6969")}) {
+    ASSERT_EQ(StampWith(good).status, 0) << "the pattern is a good one";
+    std::filesystem::remove(output_);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandResult result = StampWith(c.torrent);
+    EXPECT_NE(result.status, 0);
+    EXPECT_THAT(result.output, HasSubstr(c.reason));
+    EXPECT_THAT(Leftovers(), testing::IsEmpty());
+  }
+}
+
+TEST_F(Stamp, MakesTheTorrentOfAPayload) {
+  auto payload = scratch_.Write("plain", std::string(100000, 'p'));
+  CommandResult result = Run("--payload " + Quoted(payload) + " --web-seed http://127.0.0.1:8080/ --start-page " +
+                             "https://example.org/ --tracker http://127.0.0.1:6969/announce --tracker " +
+                             "udp://127.0.0.1:6969 --exe " + Quoted(RESOURCE_PRINTER) + " --output " + Quoted(output_));
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output, "") << "no progress line off a terminal";
+  const std::string torrent = RunCommand(Quoted(output_), scratch_).output;
+  for (const char* part :
+       {"7:comment20:https://example.org/", "8:url-list22:http://127.0.0.1:8080/", "13:announce-listll30:http://127.0.0.1:6969/announce20:udp://127.0.0.1:6969ee",
+        "6:lengthi100000e4:name5:plain12:piece lengthi16384e6:pieces140:"}) {
+    EXPECT_THAT(torrent, HasSubstr(part));
+  }
+}
+
+TEST_F(Stamp, RefusesAPayloadBeforeHashingIt) {
+  const std::string longName(241, 'n');
+  auto payload = scratch_.Write("plain", "hello");
+  std::filesystem::create_directory(scratch_.path() / "folder");
+  const struct {
+    const char* what;
+    std::string payload, webSeed, reason;
+  } cases[] = {
+      {"a folder", "folder", "http://127.0.0.1/", "folder: not a file"},
+      {"no such file", "absent", "http://127.0.0.1/", "absent: not a file"},
+      {"a name the engine cuts", longName, "http://127.0.0.1/", "is 241 bytes long"},
+      {"a web seed it would not use", "plain", "ftp://127.0.0.1/", "takes only http:// and https://"},
+  };
+  scratch_.Write(longName, "hello");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandResult result = Run("--payload " + Quoted(scratch_.path() / c.payload) + " --web-seed " + c.webSeed +
+                               " --exe " + Quoted(RESOURCE_PRINTER) + " --output " + Quoted(output_));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.output, HasSubstr(c.reason));
+    EXPECT_FALSE(std::filesystem::exists(output_));
   }
 }
 
@@ -152,10 +245,13 @@ TEST_F(Stamp, UnwritableOutputLeavesNothingBehind) {
 TEST_F(Stamp, HelpExplainsAndBadArgumentsAreRefused) {
   CommandResult help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_THAT(help.output, HasSubstr("usage: quillow-stamp --torrent FILE --output FILE [--exe FILE]"));
+  EXPECT_THAT(help.output, HasSubstr("usage: quillow-stamp --payload FILE --web-seed URL"));
+  EXPECT_THAT(help.output, HasSubstr("quillow-stamp --torrent FILE --output FILE [--exe FILE]"));
   EXPECT_THAT(help.output, HasSubstr("BINARY 107"));
   for (const char* arguments : {"", "--torrent x", "--output y", "--torrent x --output y --bogus z",
-                                "--torrent x --output"}) {
+                                "--torrent x --output", "--payload x --output y",
+                                "--torrent x --web-seed http://h/ --output y",
+                                "--torrent x --payload x --web-seed http://h/ --output y"}) {
     SCOPED_TRACE(arguments);
     CommandResult result = Run(arguments);
     EXPECT_EQ(result.status, 2);

@@ -10,7 +10,9 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "kernel/certificates.h"
 #include "kernel/disk_space.h"
 
 namespace {
@@ -202,6 +204,64 @@ TEST(Interlocked, ReturnsTheNewCount) {
   EXPECT_EQ(InterlockedIncrement(&count), 2);
   EXPECT_EQ(InterlockedDecrement(&count), 1);
   EXPECT_EQ(InterlockedDecrement(&count), 0);
+}
+
+// The machines' layouts, reduced to what decides: each entry is a path under
+// the root, a file with a certificate, an empty file ("empty"), a folder ("/"
+// at the end) or a link to a missing file ("dangling").
+TEST(Certificates, TheMachinesStoreIsFoundInItsUsualPlace) {
+  const struct {
+    const char* machine;
+    std::vector<std::string> entries;
+    const char* variable;  // nullptr: nothing found
+    const char* path;
+  } cases[] = {
+      {"Debian, Ubuntu", {"etc/ssl/certs/ca-certificates.crt", "etc/ssl/certs/0a1b2c3d.0", "etc/ssl/cert.pem"},
+       "SSL_CERT_FILE", "etc/ssl/certs/ca-certificates.crt"},
+      {"Fedora, RHEL", {"etc/pki/tls/certs/ca-bundle.crt", "etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem"},
+       "SSL_CERT_FILE", "etc/pki/tls/certs/ca-bundle.crt"},
+      {"RHEL, its link broken", {"etc/pki/tls/certs/ca-bundle.crt dangling", "etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem"},
+       "SSL_CERT_FILE", "etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem"},
+      {"openSUSE", {"etc/ssl/ca-bundle.pem", "var/lib/ca-certificates/ca-bundle.pem", "etc/ssl/certs/0a1b2c3d.0"},
+       "SSL_CERT_FILE", "etc/ssl/ca-bundle.pem"},
+      {"Alpine", {"etc/ssl/cert.pem", "etc/ssl/certs/"}, "SSL_CERT_FILE", "etc/ssl/cert.pem"},
+      {"an empty bundle", {"etc/ssl/certs/ca-certificates.crt empty", "etc/ssl/cert.pem"},
+       "SSL_CERT_FILE", "etc/ssl/cert.pem"},
+      {"a folder named like a bundle", {"etc/ssl/cert.pem/", "etc/ssl/certs/0a1b2c3d.0"},
+       "SSL_CERT_DIR", "etc/ssl/certs"},
+      {"hashed certificates only", {"etc/pki/tls/certs/0a1b2c3d.1"}, "SSL_CERT_DIR", "etc/pki/tls/certs"},
+      {"a folder without hashed names", {"etc/ssl/certs/README"}, nullptr, ""},
+      {"no certificates at all", {"etc/hostname"}, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    TempDir root;
+    for (const std::string& entry : c.entries) {
+      const std::string name = entry.substr(0, entry.find(' '));
+      const fs::path path = root.path() / name;
+      fs::create_directories(path.parent_path());
+      if (name.back() == '/') fs::create_directory(path);
+      else if (entry.ends_with(" dangling")) fs::create_symlink(root.path() / "missing.pem", path);
+      else std::ofstream(path) << (entry.ends_with(" empty") ? "" : "-----BEGIN CERTIFICATE-----\n");
+    }
+    std::optional<platform::CertificateStore> store = platform::FindCertificateStore(root.path());
+    ASSERT_EQ(store.has_value(), c.variable != nullptr) << c.machine;
+    if (!store) continue;
+    EXPECT_EQ(store->variable, c.variable) << c.machine;
+    EXPECT_EQ(store->path, root.path() / c.path) << c.machine;
+  }
+}
+
+TEST(Certificates, TheUsersChoiceIsKept) {
+  for (const char* variable : {"SSL_CERT_FILE", "SSL_CERT_DIR"}) {
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("SSL_CERT_DIR");
+    setenv(variable, "/chosen", 1);
+    platform::UseMachineCertificates();
+    EXPECT_STREQ(getenv(variable), "/chosen");
+    EXPECT_EQ(getenv(std::string_view(variable) == "SSL_CERT_FILE" ? "SSL_CERT_DIR" : "SSL_CERT_FILE"), nullptr);
+  }
+  unsetenv("SSL_CERT_FILE");
+  unsetenv("SSL_CERT_DIR");
 }
 
 }  // namespace

@@ -4,16 +4,21 @@
 Each case runs the program (a copy stamped with a test torrent) as a user
 would: folders are typed on standard input, Ctrl+C is SIGINT. It must run in
 a private network namespace that has only loopback; the web seed is busybox
-httpd on 127.0.0.1. Every wait is bounded.
+httpd on 127.0.0.1, or over HTTPS a small server of this file's own with
+certificates made for the run. Every wait is bounded.
 
     e2e.py CASE --quillow EXE --stamp TOOL --maketorrent TOOL --corrupt EXE --system DIR
 """
 import argparse
+import functools
 import hashlib
+import http.server
 import os
+import re
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -24,6 +29,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from bare_root import BareRoot  # noqa: E402
 
 PORT = 8080
+TLS_PORT = 8443
 WAIT = 60  # seconds any single expected event may take
 
 
@@ -111,6 +117,78 @@ class WebSeed:
         self.process.wait(10)
 
 
+class RangeHandler(http.server.SimpleHTTPRequestHandler):
+    """The files of a folder, answering a single Range as a web seed needs."""
+    protocol_version = "HTTP/1.1"
+
+    def do_GET(self):
+        path = self.translate_path(self.path)
+        if not os.path.isfile(path):
+            self.send_error(404)
+            return
+        size = os.path.getsize(path)
+        first, last = 0, size - 1
+        wanted = re.fullmatch(r"bytes=(\d+)-(\d*)", self.headers.get("Range", ""))
+        if wanted:
+            first, last = int(wanted[1]), min(int(wanted[2] or size - 1), size - 1)
+        self.send_response(206 if wanted else 200)
+        if wanted:
+            self.send_header("Content-Range", f"bytes {first}-{last}/{size}")
+        self.send_header("Content-Length", str(last - first + 1))
+        self.end_headers()
+        with open(path, "rb") as file:
+            file.seek(first)
+            self.wfile.write(file.read(last - first + 1))
+
+    def log_message(self, *args):
+        pass
+
+
+class HttpsWebSeed:
+    """A folder served over HTTPS on 127.0.0.1 with the certificate and key given."""
+
+    def __init__(self, folder, certificate):
+        handler = functools.partial(RangeHandler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", TLS_PORT), handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*certificate)
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def make_certificates(folder):
+    """A test CA ("ca"), a certificate it signed for 127.0.0.1 ("trusted"), one it signed for
+    another address ("wrong_host") and one a stranger signed for 127.0.0.1 ("stranger"); each
+    certificate is a (certificate file, key file) pair."""
+    extensions = os.path.join(folder, "extensions.cnf")
+    with open(extensions, "w") as file:
+        file.write("[for_127.0.0.1]\nsubjectAltName = IP:127.0.0.1\n"
+                   "[for_127.0.0.2]\nsubjectAltName = IP:127.0.0.2\n")
+    key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    authority = ["-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"]
+
+    def path(name):
+        return os.path.join(folder, name)
+
+    for ca in ("ca", "stranger_ca"):
+        run(["openssl", "req", "-x509", *key, "-keyout", path(ca + ".key"), "-out", path(ca + ".pem"),
+             "-days", "2", "-subj", f"/CN=Quillow test {ca}", *authority])
+    made = {"ca": path("ca.pem")}
+    for name, ca, address in (("trusted", "ca", "127.0.0.1"), ("wrong_host", "ca", "127.0.0.2"),
+                              ("stranger", "stranger_ca", "127.0.0.1")):
+        run(["openssl", "req", *key, "-keyout", path(name + ".key"), "-out", path(name + ".csr"),
+             "-subj", f"/CN={address}"])
+        run(["openssl", "x509", "-req", "-in", path(name + ".csr"), "-CA", path(ca + ".pem"),
+             "-CAkey", path(ca + ".key"), "-CAcreateserial", "-days", "2", "-out", path(name + ".pem"),
+             "-extfile", extensions, "-extensions", "for_" + address])
+        made[name] = (path(name + ".pem"), path(name + ".key"))
+    return made
+
+
 class Setup:
     def __init__(self, args, root):
         self.args = args
@@ -130,13 +208,13 @@ class Setup:
         # side need names of their own.
         self.name = f"e2e {args.case} & more.bin"
 
-    def make_program(self, size="4M", comment=None):
+    def make_program(self, size="4M", comment=None, web_seed=f"http://127.0.0.1:{PORT}/", tracker=None):
         """A copy of the program carrying a torrent of a fresh payload with a web seed, and
-        a start page ("comment") when one is given."""
+        a start page ("comment") and a tracker when given."""
         torrent = os.path.join(self.root, "test.torrent")
         run([self.args.maketorrent, "--payload", os.path.join(self.www, self.name), "--output", torrent,
-             "--generate", size, "--seed", "3", "--piece-length", "65536",
-             "--web-seed", f"http://127.0.0.1:{PORT}/"])
+             "--generate", size, "--seed", "3", "--piece-length", "65536", "--web-seed", web_seed]
+            + (["--announce", tracker] if tracker else []))
         if comment is not None:
             set_comment(torrent, comment)
         self.exe = os.path.join(self.root, "quillow-test")
@@ -145,6 +223,9 @@ class Setup:
 
     def start_server(self):
         self.server = WebSeed(self.www)
+
+    def start_https_server(self, certificate):
+        self.server = HttpsWebSeed(self.www, certificate)
 
     def stop_server(self):
         if self.server:
@@ -400,6 +481,61 @@ def case_destination_not_writable(s):
         check(os.path.getsize(s.resume_file()) > 0, "no resume file")
 
     download_and_close(s, s.start(), "run into a writable folder")
+
+
+def case_stamp_payload(s):
+    """The distributor's one command: quillow-stamp makes the torrent of a payload and
+    stamps it; the copy downloads it from the web seed."""
+    payload = os.path.join(s.www, s.name)
+    run([s.args.maketorrent, "--payload", payload, "--output", os.path.join(s.root, "unused.torrent"),
+         "--generate", "3M", "--seed", "5"])
+    s.exe = os.path.join(s.root, "quillow-made")
+    run([s.args.stamp, "--payload", payload, "--web-seed", f"http://127.0.0.1:{PORT}/",
+         "--tracker", "http://127.0.0.1:1/announce", "--output", s.exe, "--exe", s.args.quillow])
+    s.start_server()
+    download_and_close(s, s.start(), "download of the made torrent")
+
+
+def case_https_web_seed(s):
+    """A web seed over HTTPS whose certificate the machine's store (SSL_CERT_FILE) vouches for."""
+    certificates = make_certificates(s.root)
+    s.make_program(web_seed=f"https://127.0.0.1:{TLS_PORT}/")
+    s.start_https_server(certificates["trusted"])
+    env = dict(s.env, SSL_CERT_FILE=certificates["ca"])
+    download_and_close(s, s.start(env=env), "download over HTTPS")
+
+
+def case_https_untrusted(s):
+    """A web seed or tracker whose certificate cannot be verified (signed by a stranger, or
+    made for another address) is refused: the download stops and the user is told why."""
+    certificates = make_certificates(s.root)
+    url = f"https://127.0.0.1:{TLS_PORT}/"
+    env = dict(s.env, SSL_CERT_FILE=certificates["ca"])
+
+    def expect_refused(where):
+        program = s.start(env=env)
+        program.wait_for("Folder: ")
+        program.type(s.destination)
+        program.wait_for("== Torrent Problem! ==")
+        program.wait_for(f"certificate could not be verified, so it is not trusted")
+        program.wait_for(f"({where})")
+        program.wait_for("Paused - ")
+        program.process.send_signal(signal.SIGINT)
+        check(program.exit_code() == 0, "exit code")
+        out = program.text()
+        check(out.count("Torrent Problem!") == 1 and "Download completed" not in out, out)
+        s.stop_server()
+
+    s.make_program(web_seed=url)
+    for certificate in ("stranger", "wrong_host"):
+        s.start_https_server(certificates[certificate])
+        expect_refused(url)
+    # The only tracker over HTTPS, and no web seed answering: another torrent,
+    # so its resume data goes elsewhere.
+    s.make_program(web_seed=f"http://127.0.0.1:{PORT}/", tracker=f"{url}announce")
+    env["XDG_DATA_HOME"] = os.path.join(s.root, "tracker-data")
+    s.start_https_server(certificates["stranger"])
+    expect_refused(f"{url}announce")
 
 
 def case_resume_on_a_nearly_full_disk(s):
