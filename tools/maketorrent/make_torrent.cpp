@@ -2,6 +2,7 @@
 
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
+#include <libtorrent/hasher.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,19 @@ std::uint64_t NextRandom(std::uint64_t& state) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
   return z ^ (z >> 31);
+}
+
+// Reads the payload and sets the hash of every piece. Done here rather than by
+// the engine's file helpers, which turn a path into the locale's encoding: under
+// the POSIX locale they could not find a file with a non-ASCII name.
+void HashPieces(libtorrent::create_torrent& torrent, const std::filesystem::path& payload) {
+  std::ifstream file(payload, std::ios::binary);
+  std::vector<char> piece(static_cast<std::size_t>(torrent.piece_length()));
+  for (libtorrent::piece_index_t index : torrent.piece_range()) {
+    int size = torrent.piece_size(index);
+    if (!file.read(piece.data(), size)) throw std::runtime_error("cannot read " + payload.string());
+    torrent.set_hash(index, libtorrent::hasher(piece.data(), size).final());
+  }
 }
 
 }  // namespace
@@ -38,16 +52,16 @@ void WritePayload(const std::filesystem::path& path, std::uint64_t size, std::ui
 
 std::vector<char> MakeTorrent(const TorrentRecipe& recipe) {
   std::filesystem::path payload = std::filesystem::absolute(recipe.payload);
+  if (!std::filesystem::is_regular_file(payload)) throw std::runtime_error("no payload file " + payload.string());
   libtorrent::file_storage files;
-  libtorrent::add_files(files, payload.string());
-  if (files.num_files() != 1) throw std::runtime_error("no payload file " + payload.string());
+  files.add_file(payload.filename().string(), static_cast<std::int64_t>(std::filesystem::file_size(payload)));
 
   libtorrent::create_torrent torrent(files, recipe.pieceLength, libtorrent::create_torrent::v1_only);
   torrent.set_creation_date(0);
   if (!recipe.announce.empty()) torrent.add_tracker(recipe.announce);
   for (const std::string& url : recipe.webSeeds) torrent.add_url_seed(url);
   if (!recipe.comment.empty()) torrent.set_comment(recipe.comment.c_str());
-  libtorrent::set_piece_hashes(torrent, payload.parent_path().string());
+  HashPieces(torrent, payload);
 
   std::vector<char> bytes;
   libtorrent::bencode(std::back_inserter(bytes), torrent.generate());
