@@ -7,6 +7,24 @@
 #include <libtorrent/session.hpp>
 #include <libtorrent/settings_pack.hpp>
 
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// The engine turns every path into the locale's encoding unless LANG names a
+// UTF-8 locale, and decides so once, at its first path. The program's paths
+// are UTF-8 whatever the locale (its ANSI code page), and so are the names it
+// gives the file system: with no LANG, or LANG=C, the engine looked for "."
+// in place of every non-ASCII character and did not find the files it had
+// itself written (their check, their resume data). Set before any session.
+void KeepEnginePathsInUtf8() {
+  const char* lang = std::getenv("LANG");
+  if (!lang || !std::string_view(lang).ends_with(".UTF-8")) setenv("LANG", "C.UTF-8", 1);
+}
+
+}  // namespace
+
 libtorrent::session_params SessionParams() {
   namespace alert = libtorrent::alert_category;
   const int kFirstPort = 1538;
@@ -47,6 +65,7 @@ libtorrent::session_params SessionParams() {
 }
 
 libtorrent::session* StartSession() {
+  KeepEnginePathsInUtf8();
   try {
     return new libtorrent::session(SessionParams());
   } catch (...) {
