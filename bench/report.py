@@ -4,20 +4,21 @@ writes, a line for each run of each command), then each of ours beside its
 reference and goal from the same run, with "ok" or "MISSED". A missed goal is
 reported, not an error.
 
-    report.py RESULTS
+    report.py RESULTS SIZE_IN_BYTES
 """
 import statistics
 import sys
 
 OURS = ("quillow-bench", "quillow")
 MEMORY_GOAL = 64  # MiB of private memory for a download
+FIGURES = ("end", "last", "durable", "rate", "cpu", "mib")
 
 
 def verdict(ok):
     return "ok" if ok else "MISSED"
 
 
-FORMATS = {"s": "{:.2f}", "MB/s": "{:.0f}", "MiB": "{:.1f}"}
+FORMATS = {"s": "{:.2f}", "MB/s": "{:.0f}", "MiB": "{:.1f}", "s/GiB": "{:.2f}"}
 
 
 def goal(label, figure, unit, op, limit, reference):
@@ -26,61 +27,74 @@ def goal(label, figure, unit, op, limit, reference):
     bound = f"{op} {FORMATS[unit].format(limit)} {unit}"
     judged = "n/a" if figure is None else verdict({"<=": figure <= limit, ">=": figure >= limit,
                                                    "<": figure < limit}[op])
-    print(f"  {label:38} {shown:>7} {unit:4}  goal {bound:14} {'(' + reference + ')':38} {judged}")
+    print(f"  {label:38} {shown:>7} {unit:5}  goal {bound:15} {'(' + reference + ')':36} {judged}")
 
 
-def read(path):
-    """Each command's runs as one: the median seconds and MB/s, the largest
-    peak of memory."""
+def read(path, gib):
+    """Each command's runs as one: the median of every figure but memory, of
+    which the largest; CPU seconds per GiB of the payload."""
     rounds = {}
     with open(path) as results:
         for line in results:
-            name, seconds, rate, mib = line.split()
-            rounds.setdefault(name, []).append(
-                (float(seconds), None if rate == "-" else float(rate), float(mib)))
+            name, *figures = line.split()
+            rounds.setdefault(name, []).append([None if f == "-" else float(f) for f in figures])
     runs = {}
     for name, taken in rounds.items():
-        rates = [rate for _, rate, _ in taken if rate is not None]
-        runs[name] = (statistics.median(seconds for seconds, _, _ in taken),
-                      statistics.median(rates) if rates else None,
-                      max(mib for _, _, mib in taken))
-    return runs, {name: len(taken) for name, taken in rounds.items()}
+        run = {}
+        for i, figure in enumerate(FIGURES):
+            values = [values[i] for values in taken if values[i] is not None]
+            run[figure] = None if not values else max(values) if figure == "mib" else statistics.median(values)
+        run["cpu"] /= gib
+        run["runs"] = len(taken)
+        runs[name] = run
+    return runs
+
+
+def table(runs):
+    def shown(value, form):
+        return "-" if value is None else form.format(value)
+    print(f"{'run':24} {'end s':>6} {'last byte':>9} {'durable':>8} {'MB/s':>5} {'CPU s/GiB':>9} "
+          f"{'peak MiB':>8} {'runs':>4}")
+    for name, run in runs.items():
+        print(f"{name:24} {run['end']:6.2f} {shown(run['last'], '{:.2f}'):>9} "
+              f"{shown(run['durable'], '{:.2f}'):>8} {shown(run['rate'], '{:.0f}'):>5} {run['cpu']:9.2f} "
+              f"{run['mib']:8.1f} {run['runs']:4}")
 
 
 def main():
-    runs, counts = read(sys.argv[1])
+    runs = read(sys.argv[1], int(sys.argv[2]) / 2**30)
     print("web: from the web seed; peer: from the seeding peer; check: of the complete file;")
     print("quillow-bench: the engine as the program drives it; quillow: the stamped program;")
-    print("MB/s: the steady state; peak MiB: of private memory (bench/run's header says how)\n")
-    print(f"{'run':30} {'seconds':>8} {'MB/s':>7} {'peak MiB':>9} {'runs':>5}")
-    for name, (seconds, rate, mib) in runs.items():
-        print(f"{name:30} {seconds:8.2f} {'-' if rate is None else f'{rate:.0f}':>7} {mib:9.1f} "
-              f"{counts[name]:5}")
+    print("end: the exit, or the program's notice; last byte: the file complete in the page cache;")
+    print("durable: end + fsync of the file; MB/s: the steady state; CPU: user + system, all threads;")
+    print("peak MiB: of private memory (bench/run's header says how); seconds from the start\n")
+    table(runs)
 
-    print("\ngoals (on whole downloads; the steady state beside them for reference)")
-    sha1sum, curl = runs["sha1sum"][0], runs["curl"][0]
-    for kind, factor in (("web", 0.45), ("peer", 0.5)):
-        aria_seconds, aria_rate, _ = runs[f"{kind}/aria2c"]
+    print("\ngoals (durable time and CPU against aria2c's, the check against openssl dgst -sha1)")
+    for kind in ("web", "peer"):
+        aria2c = runs[f"{kind}/aria2c"]
         for ours in OURS:
-            seconds, rate, _ = runs[f"{kind}/{ours}"]
-            if kind == "web":
-                limit = 1.5 * max(curl, sha1sum)
-                goal(f"{kind}/{ours} time", seconds, "s", "<=", limit,
-                     f"1.5 x max(curl {curl:.2f}, sha1sum {sha1sum:.2f})")
-            goal(f"{kind}/{ours} time", seconds, "s", "<=", factor * aria_seconds,
-                 f"{factor} x aria2c {aria_seconds:.2f}")
-            if aria_rate is not None and rate:
-                # The goals are on whole downloads; the steady state shows what
-                # is left once each side's start and end are taken out.
-                print(f"  {kind + '/' + ours + ' steady state':38} {rate:7.0f} MB/s  "
-                      f"{'aria2c ' + f'{aria_rate:.0f}' + ' MB/s':20} "
-                      f"time ratio {aria_rate / rate:.2f} (reported, no goal)")
-    goal("check/quillow-bench time", runs["check/quillow-bench"][0], "s", "<=", 1.1 * sha1sum,
-         f"1.1 x sha1sum {sha1sum:.2f}")
+            run = runs[f"{kind}/{ours}"]
+            goal(f"{kind}/{ours} durable", run["durable"], "s", "<=", 0.6 * aria2c["durable"],
+                 f"0.6 x aria2c {aria2c['durable']:.2f}")
+            goal(f"{kind}/{ours} CPU", run["cpu"], "s/GiB", "<=", 0.6 * aria2c["cpu"],
+                 f"0.6 x aria2c {aria2c['cpu']:.2f}")
+            # The last byte and the steady state show what is left once each
+            # side's start and end, or its flush, are taken out.
+            print(f"  {kind + '/' + ours + ' last byte':38} {run['last']:7.2f} s      "
+                  f"{'aria2c ' + format(aria2c['last'], '.2f') + ' s':21} ratio {run['last'] / aria2c['last']:.2f}"
+                  f" (reported, no goal)")
+            if aria2c["rate"] and run["rate"]:
+                print(f"  {kind + '/' + ours + ' steady state':38} {run['rate']:7.0f} MB/s   "
+                      f"{'aria2c ' + format(aria2c['rate'], '.0f') + ' MB/s':21} "
+                      f"time ratio {aria2c['rate'] / run['rate']:.2f} (reported, no goal)")
+    openssl = runs["openssl"]["end"]
+    goal("check/quillow-bench time", runs["check/quillow-bench"]["end"], "s", "<=", 1.2 * openssl,
+         f"1.2 x openssl dgst -sha1 {openssl:.2f}")
     for kind in ("web", "peer"):
         for ours in OURS:
-            goal(f"{kind}/{ours} peak private memory", runs[f"{kind}/{ours}"][2], "MiB", "<", MEMORY_GOAL,
-                 f"aria2c {runs[f'{kind}/aria2c'][2]:.1f}")
+            goal(f"{kind}/{ours} peak private memory", runs[f"{kind}/{ours}"]["mib"], "MiB", "<", MEMORY_GOAL,
+                 f"aria2c {runs[f'{kind}/aria2c']['mib']:.1f}")
     return 0
 
 

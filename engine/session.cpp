@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "disk_back_end.h"
+#include "engine_paths.h"
 
 #include <libtorrent/alert.hpp>
 #include <libtorrent/fingerprint.hpp>
@@ -49,6 +50,7 @@ libtorrent::session_params SessionParams() {
 }
 
 libtorrent::session* StartSession() {
+  KeepEnginePathsInUtf8();
   try {
     return new libtorrent::session(SessionParams());
   } catch (...) {

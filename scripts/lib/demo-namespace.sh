@@ -2,7 +2,8 @@
 # loopback slowed, the web server for the payload and the start page, then the
 # program. Arguments: the folder to serve, the loopback rate.
 set -eu
-tc qdisc add dev lo root tbf rate "$2" burst 256kb latency 100ms 2>/dev/null ||
+# tc lives in /usr/sbin, which a normal user's PATH leaves out.
+PATH="$PATH:/usr/sbin:/sbin" tc qdisc add dev lo root tbf rate "$2" burst 256kb latency 100ms 2>/dev/null ||
   echo "(loopback could not be slowed down: the download will be quick)"
 busybox httpd -f -p 127.0.0.1:8080 -h "$1" &
 server=$!

@@ -345,8 +345,10 @@ TEST_F(DownloadTest, AFileEditedBetweenRunsIsCheckedNotTrusted) {
 }
 
 // Names up to the longest a file may have (255 bytes; 83 CJK characters are
-// 249) download, save resume data and resume from it.
+// 249) download, save resume data and resume from it, under the POSIX locale
+// too (a new account has no LANG).
 TEST_F(DownloadTest, LongNamesDownloadAndResume) {
+  setenv("LANG", "C", 1);
   for (std::size_t bytes : {245, 249, 255}) {
     std::string name;
     while (name.size() + 3 <= bytes) name += "\xe5\x90\x8d";

@@ -1,5 +1,7 @@
 #include "make_torrent.h"
 
+#include "engine_paths.h"
+
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
 #include <libtorrent/settings_pack.hpp>
@@ -41,9 +43,10 @@ void WritePayload(const std::filesystem::path& path, std::uint64_t size, std::ui
 
 std::vector<char> MakeTorrent(const TorrentRecipe& recipe, const HashProgress& progress) {
   std::filesystem::path payload = std::filesystem::absolute(recipe.payload);
+  if (!std::filesystem::is_regular_file(payload)) throw std::runtime_error("no payload file " + payload.string());
+  KeepEnginePathsInUtf8();
   libtorrent::file_storage files;
-  libtorrent::add_files(files, payload.string());
-  if (files.num_files() != 1) throw std::runtime_error("no payload file " + payload.string());
+  files.add_file(payload.filename().string(), static_cast<std::int64_t>(std::filesystem::file_size(payload)));
 
   libtorrent::create_torrent torrent(files, recipe.pieceLength, libtorrent::create_torrent::v1_only);
   torrent.set_creation_date(0);

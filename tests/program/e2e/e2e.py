@@ -37,6 +37,16 @@ class Failure(Exception):
     pass
 
 
+def system_tool(name):
+    """The path of an administration tool, found in the sbin folders too: a
+    normal user's PATH leaves them out, though the tool runs in the private
+    network namespace all the same."""
+    path = shutil.which(name, path=os.pathsep.join([os.environ.get("PATH", ""), "/usr/sbin", "/sbin"]))
+    if path is None:
+        raise Failure(f"{name} is not installed")
+    return path
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -233,7 +243,7 @@ class Setup:
             self.server = None
 
     def slow_loopback(self, rate):
-        run(["tc", "qdisc", "replace", "dev", "lo", "root", "tbf", "rate", rate, "burst", "256kb",
+        run([system_tool("tc"), "qdisc", "replace", "dev", "lo", "root", "tbf", "rate", rate, "burst", "256kb",
              "latency", "100ms"])
 
     def start(self, command=None, env=None):
