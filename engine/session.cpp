@@ -25,10 +25,14 @@ libtorrent::session_params SessionParams() {
   settings.set_bool(libtorrent::settings_pack::enable_natpmp, true);
   settings.set_bool(libtorrent::settings_pack::enable_upnp, true);
   settings.set_bool(libtorrent::settings_pack::enable_dht, false);
+  // Connections made and ended are news: a peer that arrives while nothing
+  // moves wakes the status timer (it comes attached to the download only once
+  // its handshake arrives), and the end of a web seed's connection says why
+  // the seed cannot serve.
   settings.set_int(libtorrent::settings_pack::alert_mask,
                    alert::error | alert::peer | alert::port_mapping | alert::storage |
                        alert::tracker | alert::status | alert::ip_block |
-                       alert::performance_warning);
+                       alert::performance_warning | alert::connect);
   // Peers are reached over TCP, as the program always did; uTP crawls on a
   // fast link. Peers that come in over uTP are still taken.
   settings.set_bool(libtorrent::settings_pack::enable_outgoing_utp, false);
