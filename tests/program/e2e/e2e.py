@@ -348,6 +348,44 @@ def case_killed_then_restarted(s):
     download_and_close(s, s.start(), "second run")
 
 
+def case_source_refused(s):
+    """A web seed whose port refuses connections: the user is told once which source fails
+    and how, and once the server starts the download completes in the same run."""
+    s.make_program(size="1M")
+    program = s.start()
+    program.wait_for("Folder: ")
+    program.type(s.destination)
+    program.wait_for("== Torrent Problem! ==", timeout=30)
+    program.wait_for(f"http://127.0.0.1:{PORT}/: connection refused")
+    s.start_server()
+    download_completes_after_the_problem(s, program)
+
+
+def case_source_not_found(s):
+    """A web seed that answers 404: told once; once the file is there the download completes."""
+    s.make_program(size="1M")
+    payload = os.path.join(s.www, s.name)
+    os.rename(payload, payload + ".away")
+    s.start_server()
+    program = s.start()
+    program.wait_for("Folder: ")
+    program.type(s.destination)
+    program.wait_for("== Torrent Problem! ==", timeout=30)
+    program.wait_for(": 404 Not Found")
+    os.rename(payload + ".away", payload)
+    download_completes_after_the_problem(s, program)
+
+
+def download_completes_after_the_problem(s, program):
+    program.wait_for("Download completed successfully!", timeout=WAIT + 5)
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, "exit code")
+    out = program.text()
+    check(out.count("Torrent Problem!") == 1, out)
+    check("Paused" not in out, out)
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+
+
 def case_insufficient_space(s):
     s.make_program(size="4M")
     small = os.path.join(s.root, "small")
