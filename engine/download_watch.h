@@ -1,13 +1,22 @@
-// Watching the one download for what stops it for good: an engine error
-// (a destination that cannot be written), a web seed or tracker whose
-// certificate is not trusted, or web seeds that keep failing.
+// Watching the one download for what stops it or keeps it from getting data:
+// an engine error (a destination that cannot be written), a web seed that
+// keeps sending bad data, and web seeds that cannot serve at all.
 // The engine drops a web seed that sent one bad piece; it is added again
-// after a wait, and only failures without any new piece in between give up.
+// after a wait, and only bad data without any new piece in between gives up.
+// A web seed that cannot serve (refused, not found, an error status, a
+// redirect loop, an answer that stalls or ends early) is never given up: the
+// engine would wait 30 s after a refusal and never ask again after an error
+// status, so the program takes the seed out and adds it again after a wait
+// that grows to a minute, and says once which source fails and how when
+// nothing comes in.
 #pragma once
 
+#include <libtorrent/error_code.hpp>
 #include <libtorrent/fwd.hpp>
+#include <libtorrent/operations.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,42 +24,77 @@
 
 using WatchClock = std::chrono::steady_clock;
 
-struct WebSeedFailure {
-  std::string url;
-  std::string reason;    // in words
-  bool dropped = false;  // the engine removed the web seed (it sent bad data)
+// How a request to a web seed failed, in words, and whether the engine tries
+// the seed again at once by itself (it reconnects at once after an answer
+// that stalled or ended early, which also ends each answer of a server that
+// closes after it).
+struct SourceFailure {
+  std::string words;
+  bool retriedAtOnce = false;
+};
+
+// Words for a TLS failure of a web seed or tracker, when `error` is one.
+std::optional<std::string> SecureConnectionFailure(const libtorrent::error_code& error);
+
+// The words for a web seed's connection that ended on `error` during `op`;
+// none when the end is not a failure of the source (the engine closed it).
+std::optional<SourceFailure> DescribeSourceFailure(libtorrent::operation_t op,
+                                                   const libtorrent::error_code& error);
+
+struct FailingSource {
+  std::string where;  // the address the failure names
+  std::string words;
+  int failures = 0;  // since data last came in
 };
 
 struct DownloadWatch {
-  int failuresInARow = 0;  // web-seed failures with no new piece in between
-  int piecesAtLastFailure = 0;
-  std::map<std::string, WatchClock::time_point> retries;  // dropped seeds, when to add them again
+  int badDataInARow = 0;  // bad data from web seeds with no new piece in between
+  int piecesAtLastBadData = 0;
+  std::map<std::string, WatchClock::time_point> retries;  // seeds taken out, when to add them again
+  std::map<std::string, FailingSource> failing;  // package web seeds failing since data last came in
+  std::optional<WatchClock::time_point> firstFailure;  // since data last came in
+  std::int64_t received = 0;  // payload bytes received so far
+  bool told = false;     // the failing sources were told, and no data came in since
   bool stopped = false;  // the user has been told why; nothing more is watched
 };
 
-// Web-seed failures in a row, with no new piece in between, that stop the download.
+// Bad data from web seeds in a row, with no new piece in between, that stops the download.
 constexpr int kWebSeedFailuresToStop = 4;
 
-// Counts a failure while the download has `piecesHave` pieces; a dropped
-// seed is due again after a wait that doubles with each failure in a row.
-// True when the web seeds keep failing: the download is to be stopped.
-bool CountWebSeedFailure(DownloadWatch& watch, const WebSeedFailure& failure, int piecesHave,
-                         WatchClock::time_point now);
+// Counts bad data from the web seed `url` (the engine dropped it) while the
+// download has `piecesHave` pieces; the seed is due again after a wait that
+// doubles with each in a row. True when it keeps coming: the download is to
+// be stopped.
+bool CountBadData(DownloadWatch& watch, const std::string& url, int piecesHave,
+                  WatchClock::time_point now);
 
-// The dropped seeds whose wait is over; they are no longer remembered.
+// Payload bytes received so far; any new ones clear the failures.
+void NoteReceived(DownloadWatch& watch, std::int64_t received);
+
+// Counts a failure of the package's web seed `seed`, named at `where`. True
+// when the seed is to be taken out now: it is due again after a wait that
+// doubles from 2 s to at most a minute with each failure since data last
+// came in. Failures of a seed already taken out are passed over.
+bool CountSourceFailure(DownloadWatch& watch, const std::string& seed, const std::string& where,
+                        const SourceFailure& failure, WatchClock::time_point now);
+
+// The seeds taken out whose wait is over; they are no longer remembered.
 std::vector<std::string> TakeDueWebSeeds(DownloadWatch& watch, WatchClock::time_point now);
 
-// The first https URL among `urls` on `port` (443 when it names none);
-// empty when there is none.
-std::string HttpsUrlOnPort(const std::vector<std::string>& urls, int port);
+// What to tell, once, when every one of `seeds` has failed and nothing came
+// in for 10 s since the first failure.
+std::optional<std::string> FailingSourcesText(DownloadWatch& watch,
+                                              const std::vector<std::string>& seeds,
+                                              WatchClock::time_point now);
 
 // The text of the box that tells why the download stopped.
 std::string StoppedText(const std::string& reason, const std::string& where);
 
 // Called on every tick with its status snapshot and what the engine
-// reported since the last tick (its alerts): adds dropped web seeds again
-// when their wait is over, and stops a download whose web seeds keep
-// failing. Answers why the download stopped, once.
+// reported since the last tick (its alerts): takes failing web seeds out
+// and adds them again when their wait is over, and stops a download whose
+// files fail or whose web seeds keep sending bad data. Answers what to tell
+// the user: why the download stopped, or which sources fail; each once.
 std::optional<std::string> WatchDownload(const std::vector<libtorrent::alert*>& alerts,
                                          const libtorrent::torrent_handle& torrent,
                                          const libtorrent::torrent_status& status);

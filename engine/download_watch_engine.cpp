@@ -1,50 +1,14 @@
 #include "download_watch.h"
 
-#include <boost/asio/ssl/error.hpp>
-#include <openssl/ssl.h>
-
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include <cstdlib>
+#include <map>
+#include <utility>
+
 namespace {
-
-WebSeedFailure ReadWebSeedFailure(const libtorrent::url_seed_alert& alert) {
-  WebSeedFailure failure{alert.server_url(), alert.error_message(), false};
-  // The engine bans, and drops, a web seed whose data failed the hash check.
-  if (alert.error == libtorrent::errors::peer_banned) {
-    failure.reason = "the web seed sent data that failed the hash check";
-    failure.dropped = true;
-  } else if (alert.error) {
-    failure.reason = alert.error.message();
-  }
-  return failure;
-}
-
-// Why the engine could not make a TLS connection to a web seed or tracker,
-// when that is what failed. It verifies certificates against the machine's
-// store and refuses the server when that fails; retrying cannot help.
-std::optional<std::string> SecureConnectionFailure(const libtorrent::error_code& error) {
-  if (error.category() != boost::asio::error::get_ssl_category()) return std::nullopt;
-  if (ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED) {
-    return "the server's certificate could not be verified, so it is not trusted: " + error.message();
-  }
-  return "no secure connection could be made: " + error.message();
-}
-
-// A web seed's connection that failed before its first request: its TLS
-// handshake. The engine names the address it reached, not the URL.
-std::optional<std::string> WebSeedConnectionStop(const libtorrent::peer_disconnected_alert& alert,
-                                                 const libtorrent::torrent_handle& torrent) {
-  if (alert.op != libtorrent::operation_t::connect) return std::nullopt;
-  std::optional<std::string> failure = SecureConnectionFailure(alert.error);
-  if (!failure) return std::nullopt;
-  std::vector<std::string> seeds;
-  for (const std::string& url : torrent.url_seeds()) seeds.push_back(url);
-  std::string where = HttpsUrlOnPort(seeds, alert.endpoint.port());
-  if (where.empty()) where = alert.endpoint.address().to_string() + ":" + std::to_string(alert.endpoint.port());
-  return StoppedText(*failure, where);
-}
 
 // The engine stopped the download on an error: where it happened, when a file.
 std::string ErrorPlace(const libtorrent::torrent_status& status) {
@@ -56,29 +20,108 @@ std::string ErrorPlace(const libtorrent::torrent_status& status) {
   return info->files().file_path(status.error_file, status.save_path);
 }
 
-// What stops the download among the alerts: an error of its files (the
-// engine then only uploads, or stops), a web seed or tracker that cannot be
-// reached securely, or web seeds that keep failing.
-std::optional<std::string> FindStop(DownloadWatch& watch,
-                                    const std::vector<libtorrent::alert*>& alerts,
-                                    const libtorrent::torrent_handle& torrent, int piecesHave) {
+// The package's web seeds, as the engine names them.
+std::vector<std::string> PackageWebSeeds(const libtorrent::torrent_status& status) {
+  std::vector<std::string> seeds;
+  if (std::shared_ptr<const libtorrent::torrent_info> info = status.torrent_file.lock()) {
+    for (const libtorrent::web_seed_entry& seed : info->web_seeds()) {
+      if (seed.type == libtorrent::web_seed_entry::url_seed) seeds.push_back(seed.url);
+    }
+  }
+  return seeds;
+}
+
+// The package's web seed that a request to `url` went to: the seed itself,
+// or a file under a seed that names a folder.
+std::optional<std::string> SeedOfUrl(const std::vector<std::string>& seeds, const std::string& url) {
+  for (const std::string& seed : seeds) {
+    if (url == seed || (seed.ends_with('/') && url.starts_with(seed))) return seed;
+  }
+  return std::nullopt;
+}
+
+// Host and port of an http or https address; port 0 when it has none.
+std::pair<std::string, int> HostAndPort(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  std::string authority = url.substr(scheme + 3, url.find('/', scheme + 3) - scheme - 3);
+  authority.erase(0, authority.rfind('@') + 1);
+  const std::size_t hostEnd = authority.starts_with('[') ? authority.find(']') + 1 : authority.find(':');
+  const std::string host = authority.substr(0, hostEnd);
+  int port = url.starts_with("https") ? 443 : 80;
+  if (hostEnd < authority.size() && authority[hostEnd] == ':') {
+    port = std::atoi(authority.c_str() + hostEnd + 1);
+  }
+  return {host.starts_with('[') ? host.substr(1, host.size() - 2) : host, port};
+}
+
+// The package's web seed that a connection to `at` went to. The engine names
+// no address in the end of a connection; a seed named by its address matches
+// address and port, one named by its host name matches the port.
+std::optional<std::string> SeedAt(const std::vector<std::string>& seeds,
+                                  const libtorrent::tcp::endpoint& at) {
+  for (const std::string& seed : seeds) {
+    const auto [host, port] = HostAndPort(seed);
+    if (port != at.port()) continue;
+    libtorrent::error_code notAnAddress;
+    const libtorrent::address address = libtorrent::make_address(host, notAnAddress);
+    if (notAnAddress || address == at.address()) return seed;
+  }
+  return std::nullopt;
+}
+
+struct SeenFailure {
+  std::string where;
+  SourceFailure failure;
+};
+
+// A failure the engine names with the request's address.
+std::optional<SourceFailure> UrlSeedFailure(const libtorrent::url_seed_alert& alert) {
+  libtorrent::error_code error = alert.error;
+  // An error status comes as the server's status line; its code says it in standard words.
+  if (!error) error.assign(std::atoi(alert.error_message()), libtorrent::http_category());
+  if (std::optional<SourceFailure> failure = DescribeSourceFailure(libtorrent::operation_t::unknown, error)) {
+    return failure;
+  }
+  return SourceFailure{error ? error.message() : alert.error_message(), false};
+}
+
+// What the alerts say of the download: a file error or web seeds that keep
+// sending bad data stop it; the failures of web seeds that cannot serve are
+// gathered into `failures`, the first of each seed.
+std::optional<std::string> ReadAlerts(DownloadWatch& watch, const std::vector<libtorrent::alert*>& alerts,
+                                      const libtorrent::torrent_handle& torrent, int piecesHave,
+                                      const std::vector<std::string>& seeds,
+                                      std::map<std::string, SeenFailure>& failures) {
   for (libtorrent::alert* alert : alerts) {
     if (auto* file = libtorrent::alert_cast<libtorrent::file_error_alert>(alert)) {
       if (file->handle == torrent) return StoppedText(file->error.message(), file->filename());
     }
-    if (auto* peer = libtorrent::alert_cast<libtorrent::peer_disconnected_alert>(alert)) {
-      if (peer->handle != torrent) continue;
-      if (std::optional<std::string> stop = WebSeedConnectionStop(*peer, torrent)) return stop;
-    }
+    // A tracker whose certificate does not verify is not trusted, nor is a
+    // package that names it: the download stops.
     if (auto* tracker = libtorrent::alert_cast<libtorrent::tracker_error_alert>(alert)) {
       std::optional<std::string> failure = SecureConnectionFailure(tracker->error);
       if (tracker->handle == torrent && failure) return StoppedText(*failure, tracker->tracker_url());
+      continue;
     }
-    auto* seed = libtorrent::alert_cast<libtorrent::url_seed_alert>(alert);
-    if (!seed || seed->handle != torrent) continue;
-    WebSeedFailure failure = ReadWebSeedFailure(*seed);
-    if (CountWebSeedFailure(watch, failure, piecesHave, WatchClock::now())) {
-      return StoppedText(failure.reason, failure.url);
+    if (auto* ended = libtorrent::alert_cast<libtorrent::peer_disconnected_alert>(alert)) {
+      if (ended->handle != torrent || ended->error == libtorrent::errors::peer_banned) continue;
+      std::optional<std::string> seed = SeedAt(seeds, ended->endpoint);
+      std::optional<SourceFailure> failure = DescribeSourceFailure(ended->op, ended->error);
+      if (seed && failure) failures.try_emplace(*seed, SeenFailure{*seed, *failure});
+      continue;
+    }
+    auto* seedAlert = libtorrent::alert_cast<libtorrent::url_seed_alert>(alert);
+    if (!seedAlert || seedAlert->handle != torrent) continue;
+    // The engine bans, and drops, a web seed whose data failed the hash check.
+    if (seedAlert->error == libtorrent::errors::peer_banned) {
+      if (CountBadData(watch, seedAlert->server_url(), piecesHave, WatchClock::now())) {
+        return StoppedText("the web seed sent data that failed the hash check", seedAlert->server_url());
+      }
+      continue;
+    }
+    if (std::optional<std::string> seed = SeedOfUrl(seeds, seedAlert->server_url())) {
+      failures.try_emplace(*seed, SeenFailure{seedAlert->server_url(), *UrlSeedFailure(*seedAlert)});
     }
   }
   return std::nullopt;
@@ -97,7 +140,9 @@ std::optional<std::string> WatchDownload(const std::vector<libtorrent::alert*>& 
   }
   if (s_watch.stopped) return std::nullopt;
 
-  std::optional<std::string> stopped = FindStop(s_watch, alerts, torrent, status.num_pieces);
+  const std::vector<std::string> seeds = PackageWebSeeds(status);
+  std::map<std::string, SeenFailure> failures;
+  std::optional<std::string> stopped = ReadAlerts(s_watch, alerts, torrent, status.num_pieces, seeds, failures);
   if (!stopped && status.errc) stopped = StoppedText(status.errc.message(), ErrorPlace(status));
   if (stopped) {
     // The download stays stopped, as the engine the program was made for
@@ -106,8 +151,14 @@ std::optional<std::string> WatchDownload(const std::vector<libtorrent::alert*>& 
     s_watch.stopped = true;
     return stopped;
   }
-  for (const std::string& url : TakeDueWebSeeds(s_watch, WatchClock::now())) {
-    torrent.add_url_seed(url);
+  const WatchClock::time_point now = WatchClock::now();
+  NoteReceived(s_watch, status.total_payload_download);
+  for (const auto& [seed, seen] : failures) {
+    if (CountSourceFailure(s_watch, seed, seen.where, seen.failure, now)) torrent.remove_url_seed(seed);
   }
-  return std::nullopt;
+  for (const std::string& url : TakeDueWebSeeds(s_watch, now)) torrent.add_url_seed(url);
+  const bool waiting = !(status.flags & libtorrent::torrent_flags::paused) &&
+                       (status.state == libtorrent::torrent_status::downloading ||
+                        status.state == libtorrent::torrent_status::downloading_metadata);
+  return waiting ? FailingSourcesText(s_watch, seeds, now) : std::nullopt;
 }

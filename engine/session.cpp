@@ -26,8 +26,10 @@ libtorrent::session_params SessionParams() {
   settings.set_bool(libtorrent::settings_pack::enable_natpmp, true);
   settings.set_bool(libtorrent::settings_pack::enable_upnp, true);
   settings.set_bool(libtorrent::settings_pack::enable_dht, false);
-  // "connect" too: a web seed whose TLS handshake fails (an untrusted
-  // certificate) is told only by the disconnect of its connection.
+  // Connections made and ended are news: a peer that arrives while nothing
+  // moves wakes the status timer (it comes attached to the download only once
+  // its handshake arrives), and the end of a web seed's connection says why
+  // the seed cannot serve (a failed TLS handshake among them).
   settings.set_int(libtorrent::settings_pack::alert_mask,
                    alert::error | alert::peer | alert::port_mapping | alert::storage |
                        alert::tracker | alert::status | alert::ip_block |

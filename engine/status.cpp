@@ -49,6 +49,16 @@ std::string FormatStatusText(const StatusFields& status) {
   return line;
 }
 
+void FillMissingRates(const StatusFields& before, double seconds, StatusFields& now) {
+  if (seconds <= 0) return;
+  if (now.downloadRate == 0 && now.downloaded > before.downloaded) {
+    now.downloadRate = (now.downloaded - before.downloaded) / seconds;
+  }
+  if (now.uploadRate == 0 && now.uploaded > before.uploaded) {
+    now.uploadRate = (now.uploaded - before.uploaded) / seconds;
+  }
+}
+
 bool IsSettled(const StatusFields& before, const StatusFields& now) {
   return (IsComplete(now.state) || now.paused) && now.connections == 0 &&
          now.connectCandidates == 0 && now.downloadRate == 0 && now.uploadRate == 0 &&

@@ -18,6 +18,8 @@ struct StatusFields {
   std::int64_t totalSize = 0;
   double downloadRate = 0;  // bytes per second
   double uploadRate = 0;
+  std::int64_t downloaded = 0;  // bytes moved this session, protocol included
+  std::int64_t uploaded = 0;
   int connections = 0;        // to peers and web seeds, half-open ones included
   int connectCandidates = 0;  // known peers the engine may still try to reach
 
@@ -35,6 +37,11 @@ std::string FormatStatusText(const StatusFields& status);
 
 // The rounded percentage; 100 only once the download is complete.
 int ProgressPercent(const StatusFields& status);
+
+// The engine works its rates out on its own tick, which is slow while the
+// download is settled: a rate it has not worked out yet, while bytes moved
+// in the `seconds` since the tick `before`, is taken from those bytes.
+void FillMissingRates(const StatusFields& before, double seconds, StatusFields& now);
 
 // Nothing shown can change before the engine posts news: the download is
 // complete or paused, has no connection and no peer left to try, its rates

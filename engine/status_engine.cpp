@@ -22,6 +22,8 @@ StatusFields StatusFieldsOf(const libtorrent::torrent_status& status) {
   fields.totalSize = info ? info->total_size() : 0;
   fields.downloadRate = status.download_rate;
   fields.uploadRate = status.upload_rate;
+  fields.downloaded = status.total_download;
+  fields.uploaded = status.total_upload;
   fields.connections = status.num_connections;
   fields.connectCandidates = status.connect_candidates;
   return fields;

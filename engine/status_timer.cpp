@@ -10,6 +10,7 @@
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ const UINT kTickPeriod = 100;  // milliseconds
 // What the last tick read, and whether the timer is stopped until the
 // engine has news.
 std::optional<StatusFields> s_lastFields;
+std::chrono::steady_clock::time_point s_lastRead;
 bool s_ticksStopped = false;
 
 void ShowStatus(const std::string& line) {
@@ -88,7 +90,12 @@ void OnStatusTimer(WPARAM timerId) {
   g_timerBusy = true;
   try {
     const libtorrent::torrent_status status = ReadStatus(g_torrent);
-    const StatusFields fields = StatusFieldsOf(status);
+    StatusFields fields = StatusFieldsOf(status);
+    const auto now = std::chrono::steady_clock::now();
+    if (s_lastFields) {
+      FillMissingRates(*s_lastFields, std::chrono::duration<double>(now - s_lastRead).count(), fields);
+    }
+    s_lastRead = now;
     std::vector<libtorrent::alert*> news;
     g_session->pop_alerts(&news);
     std::optional<std::string> stopped = WatchDownload(news, g_torrent, status);

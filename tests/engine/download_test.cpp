@@ -88,19 +88,19 @@ bool WaitForCompletion(const libtorrent::torrent_handle& torrent, int seconds = 
 }
 
 // Watches the download as the status timer does, ten times a second, until
-// `done` holds (at most `seconds`); answers why the download stopped, if it did.
-std::optional<std::string> WatchUntil(libtorrent::session& session,
-                                      const libtorrent::torrent_handle& torrent,
-                                      const std::function<bool()>& done, int seconds = 60) {
-  std::optional<std::string> stopped;
+// `done` holds (at most `seconds`); answers all it told the user, in order.
+std::vector<std::string> WatchUntil(libtorrent::session& session,
+                                    const libtorrent::torrent_handle& torrent,
+                                    const std::function<bool()>& done, int seconds = 60) {
+  std::vector<std::string> told;
   for (int tick = 0; tick < seconds * 10 && !done(); ++tick) {
     const libtorrent::torrent_status status = ReadStatus(torrent);
     std::vector<libtorrent::alert*> alerts;
     session.pop_alerts(&alerts);
-    if (std::optional<std::string> reason = WatchDownload(alerts, torrent, status)) stopped = reason;
+    if (std::optional<std::string> text = WatchDownload(alerts, torrent, status)) told.push_back(*text);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return stopped;
+  return told;
 }
 
 void FlipByte(const std::filesystem::path& path, std::streamoff at) {
@@ -185,9 +185,9 @@ TEST_F(DownloadTest, AWebSeedThatSendsOneBadPieceIsTriedAgain) {
   std::unique_ptr<libtorrent::session> session = Start();
   libtorrent::torrent_handle torrent;
   ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
-  std::optional<std::string> stopped =
+  std::vector<std::string> told =
       WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); });
-  EXPECT_FALSE(stopped) << *stopped;
+  EXPECT_TRUE(told.empty()) << testing::PrintToString(told);
   EXPECT_EQ(webSeed.CorruptAnswers(), 1);
   EXPECT_TRUE(IsComplete(torrent.status().state));
   EXPECT_TRUE(ReadFile(folder("into") / name) == ReadFile(payloads() / name)) << "payload differs";
@@ -206,11 +206,11 @@ TEST_F(DownloadTest, AWebSeedThatKeepsFailingStopsTheDownloadUntilTheNextRun) {
   g_session = session.get();
   libtorrent::torrent_handle torrent;
   ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
-  std::optional<std::string> stopped = WatchUntil(*session, torrent, [&] {
+  std::vector<std::string> told = WatchUntil(*session, torrent, [&] {
     return bool(torrent.status().flags & libtorrent::torrent_flags::paused);
   });
-  ASSERT_TRUE(stopped);
-  EXPECT_EQ(*stopped,
+  ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+  EXPECT_EQ(told[0],
             "Download stopped: the web seed sent data that failed the hash check "
             "(http://127.0.0.1:8081/)");
   EXPECT_GE(webSeed->CorruptAnswers(), kWebSeedFailuresToStop) << "tried again after each";
@@ -227,10 +227,56 @@ TEST_F(DownloadTest, AWebSeedThatKeepsFailingStopsTheDownloadUntilTheNextRun) {
   EXPECT_EQ(torrent.url_seeds(), std::set<std::string>{"http://127.0.0.1:8081/"});
   ASSERT_EQ(torrent.trackers().size(), 1u);
   EXPECT_EQ(torrent.trackers()[0].url, kTracker);
-  EXPECT_FALSE(WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); }));
+  EXPECT_TRUE(WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); }).empty());
   EXPECT_TRUE(ReadFile(folder("into") / name) == ReadFile(payloads() / name)) << "payload differs";
   session.reset();
   g_session = nullptr;
+}
+
+// A web seed that refuses connections, and one that answers 404: while
+// nothing comes in, the user is told once, within 30 s of the first
+// failure, which source fails and how; the engine keeps trying, and once
+// the source serves the download completes in the same run.
+TEST_F(DownloadTest, AWebSeedThatCannotServeIsToldOnceAndTriedUntilItServes) {
+  using Clock = std::chrono::steady_clock;
+  const struct {
+    const char* name;
+    int status;  // the server's answer while it fails; 0: no server
+    const char* told;
+  } cases[] = {
+      {"refused.bin", 0, "http://127.0.0.1:8081/: connection refused. "},
+      {"missing.bin", 404, "http://127.0.0.1:8081/missing.bin: 404 Not Found. "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    libtorrent::entry package = Package(c.name, 1 << 20, true);
+    std::unique_ptr<WebSeedServer> webSeed;
+    if (c.status) {
+      webSeed = std::make_unique<WebSeedServer>(payloads(), kWebSeedPort);
+      webSeed->AnswerWith(c.status);
+    }
+    std::unique_ptr<libtorrent::session> session = Start();
+    libtorrent::torrent_handle torrent;
+    ASSERT_TRUE(AddDownload(*session, package, folder(c.name).string(), torrent));
+    const Clock::time_point added = Clock::now();
+    std::vector<std::string> told;
+    while (told.empty() && Clock::now() - added < std::chrono::seconds(31)) {
+      told = WatchUntil(*session, torrent, [] { return false; }, 1);
+    }
+    ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+    EXPECT_EQ(told[0], std::string("Nothing is coming in: ") + c.told +
+                           "The download goes on when a source answers.");
+    EXPECT_FALSE(torrent.status().flags & libtorrent::torrent_flags::paused);
+
+    if (c.status) webSeed->AnswerWith(0);
+    else webSeed = std::make_unique<WebSeedServer>(payloads(), kWebSeedPort);
+    const Clock::time_point serving = Clock::now();
+    told = WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); }, 90);
+    EXPECT_TRUE(told.empty()) << testing::PrintToString(told);
+    ASSERT_TRUE(IsComplete(torrent.status().state));
+    EXPECT_LT(Clock::now() - serving, std::chrono::seconds(62)) << "tried at least once a minute";
+    EXPECT_TRUE(ReadFile(folder(c.name) / c.name) == ReadFile(payloads() / c.name)) << "payload differs";
+  }
 }
 
 TEST_F(DownloadTest, UnusableResumeFilesAreDeletedAndTheDownloadAdded) {

@@ -139,6 +139,27 @@ TEST(StatusTest, OnlyADownloadThatCannotMoveBeforeNewsIsSettled) {
   before = SettledSeed();
   before.paused = true;
   EXPECT_FALSE(IsSettled(before, SettledSeed()));
+  before = SettledSeed();
+  before.uploaded -= 16384;
+  EXPECT_FALSE(IsSettled(before, SettledSeed())) << "bytes moved, before any rate";
+}
+
+TEST(StatusTest, BytesMovedShowARateTheEngineHasNotWorkedOutYet) {
+  StatusFields before = SettledSeed();
+  StatusFields now = before;
+  now.uploaded += 204800;
+  now.downloaded += 1024;
+  FillMissingRates(before, 0.1, now);
+  EXPECT_DOUBLE_EQ(now.uploadRate, 2048000);
+  EXPECT_DOUBLE_EQ(now.downloadRate, 10240);
+
+  // The engine's own rate stands once it has one; nothing moved, nothing shown.
+  now = before;
+  now.uploaded += 204800;
+  now.uploadRate = 5000;
+  FillMissingRates(before, 0.1, now);
+  EXPECT_EQ(now.uploadRate, 5000);
+  EXPECT_EQ(now.downloadRate, 0);
 }
 
 TEST(StatusTest, NewsTicksAtOnceOnlyWhenTheTimerCannotShowItSoon) {

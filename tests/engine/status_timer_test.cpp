@@ -5,7 +5,9 @@
 #include "loopback.h"
 #include "make_torrent.h"
 #include "package.h"
+#include "seeder.h"
 #include "session.h"
+#include "status.h"
 #include "status_timer.h"
 
 #include "present/test/test_presenter.h"
@@ -13,12 +15,14 @@
 
 #include <commctrl.h>
 #include <libtorrent/session.hpp>
+#include <libtorrent/torrent_info.hpp>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -64,15 +68,15 @@ class StatusTimerTest : public testing::Test {
   // A session in g_session and in g_torrent a download whose file is
   // already there whole. It starts an engine session: the test runs in a
   // private network namespace.
-  void AddCompleteDownload() {
+  void AddCompleteDownload(std::uint64_t size = 300000) {
     ASSERT_TRUE(LoopbackOnly());
     setenv("XDG_DATA_HOME", scratch_.path().c_str(), 1);
-    WritePayload(scratch_.path() / "demo.bin", 300000, 3);
+    WritePayload(scratch_.path() / "demo.bin", size, 3);
     TorrentRecipe recipe;
     recipe.payload = scratch_.path() / "demo.bin";
-    std::vector<char> bytes = MakeTorrent(recipe);
+    torrentBytes_ = MakeTorrent(recipe);
     libtorrent::entry package;
-    ASSERT_TRUE(DecodeTorrent(bytes.data(), bytes.size(), package));
+    ASSERT_TRUE(DecodeTorrent(torrentBytes_.data(), torrentBytes_.size(), package));
     session_.reset(StartSession());
     g_session = session_.get();
     ASSERT_TRUE(AddDownload(*session_, package, scratch_.path().string(), g_torrent));
@@ -116,6 +120,7 @@ class StatusTimerTest : public testing::Test {
 
   platform::TestPresenter* presenter_ = nullptr;
   ScratchFolder scratch_;
+  std::vector<char> torrentBytes_;
   std::unique_ptr<libtorrent::session> session_;
 };
 
@@ -186,6 +191,51 @@ TEST_F(StatusTimerTest, TheTimerStopsWhileNothingCanChangeAndNewsStartsItAtOnce)
   ASSERT_TRUE(RunUntil([](const MSG&) { return Text(g_statusLabel).substr(0, 6) == "Paused"; }));
   EXPECT_EQ(EngineTick(), sessionTick);
   EXPECT_TRUE(KillTimer(g_mainWindow, IDT_STATUS)) << "the status timer did not start again";
+}
+
+// A peer whose handshake comes 0.3 s after its connection, then takes the
+// whole download at about 2 MB/s.
+TEST_F(StatusTimerTest, APeerTakingDataKeepsTheTicksGoingAndItsUploadShown) {
+  using Clock = std::chrono::steady_clock;
+  ASSERT_NO_FATAL_FAILURE(AddCompleteDownload(8 << 20));
+  presenter_->ScriptMessageBoxAnswer(IDOK);
+  StartStatusTimer();
+  ASSERT_TRUE(RunUntilTheTicksStop());
+
+  const int kRelayPort = 6890;
+  DelayedRelay relay(kRelayPort, g_session->listen_port(), std::chrono::milliseconds(300));
+  libtorrent::settings_pack settings = LoopbackSeederSettings();
+  settings.set_str(libtorrent::settings_pack::listen_interfaces, "127.0.0.1:6882");
+  settings.set_int(libtorrent::settings_pack::download_rate_limit, 2 << 20);
+  settings.set_bool(libtorrent::settings_pack::enable_outgoing_utp, false);
+  libtorrent::session peer(settings);
+  libtorrent::add_torrent_params params;
+  params.ti = std::make_shared<libtorrent::torrent_info>(torrentBytes_, libtorrent::from_span);
+  params.save_path = (scratch_.path() / "peer").string();
+  libtorrent::torrent_handle taker = peer.add_torrent(std::move(params));
+  taker.connect_peer({libtorrent::make_address_v4("127.0.0.1"), kRelayPort});
+
+  // From the peer's first bytes to its last, every second has its ticks.
+  std::optional<Clock::time_point> firstBytes, uploadShown;
+  int ticks = 0;
+  int secondsWithoutTicks = 0;
+  ASSERT_TRUE(RunUntil([&](const MSG& message) {
+    const libtorrent::torrent_status taken = taker.status();
+    if (!firstBytes && taken.total_payload_download > 0) firstBytes = Clock::now();
+    if (!uploadShown && Text(g_statusLabel).find("U: 0.0 KB/s") == std::string::npos) {
+      uploadShown = Clock::now();
+    }
+    if (message.message == WM_TIMER && message.wParam == IDT_STATUS) ++ticks;
+    if (message.message == WM_TIMER && message.wParam == kWatchdog) {
+      if (firstBytes && ticks == 0) ++secondsWithoutTicks;
+      ticks = 0;
+    }
+    return IsComplete(taken.state);
+  })) << "the peer did not get the download";
+  ASSERT_TRUE(firstBytes);
+  ASSERT_TRUE(uploadShown) << "the upload never showed: " << Text(g_statusLabel);
+  EXPECT_LE(*uploadShown - *firstBytes, std::chrono::milliseconds(1500));
+  EXPECT_EQ(secondsWithoutTicks, 0);
 }
 
 }  // namespace

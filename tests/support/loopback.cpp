@@ -73,6 +73,63 @@ WebSeed::~WebSeed() {
   waitpid(pid_, nullptr, 0);
 }
 
+namespace {
+
+int ConnectToLoopback(int port) {
+  int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(connection, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(connection);
+    return -1;
+  }
+  return connection;
+}
+
+}  // namespace
+
+DelayedRelay::DelayedRelay(int port, int target, std::chrono::milliseconds delay)
+    : socket_(ListenOnLoopback(port)), target_(target), delay_(delay) {
+  thread_ = std::thread([this] {
+    pollfd waiting{socket_, POLLIN, 0};
+    while (!stop_ && poll(&waiting, 1, 50) <= 0) {
+    }
+    if (stop_) return;
+    int client = accept(socket_, nullptr, nullptr);
+    int server = ConnectToLoopback(target_);
+    if (client >= 0 && server >= 0) Relay(client, server);
+    if (client >= 0) close(client);
+    if (server >= 0) close(server);
+  });
+}
+
+DelayedRelay::~DelayedRelay() {
+  stop_ = true;
+  thread_.join();
+  close(socket_);
+}
+
+void DelayedRelay::Relay(int client, int server) {
+  std::this_thread::sleep_for(delay_);
+  pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+  char buffer[65536];
+  while (!stop_) {
+    if (poll(ends, 2, 50) <= 0) continue;
+    for (int from = 0; from < 2; ++from) {
+      if (!(ends[from].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t got = read(ends[from].fd, buffer, sizeof buffer);
+      if (got <= 0) return;
+      for (ssize_t sent = 0; sent < got;) {
+        ssize_t wrote = send(ends[1 - from].fd, buffer + sent, got - sent, MSG_NOSIGNAL);
+        if (wrote <= 0) return;
+        sent += wrote;
+      }
+    }
+  }
+}
+
 int ListenOnLoopback(int port) {
   int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int yes = 1;

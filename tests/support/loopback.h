@@ -70,6 +70,24 @@ class Tracker {
   std::thread thread_;
 };
 
+// Relays one TCP connection from 127.0.0.1:`port` to 127.0.0.1:`target`. The
+// target sees the connection at once, and what the client sends only after
+// `delay`: a peer whose handshake comes late.
+class DelayedRelay {
+ public:
+  DelayedRelay(int port, int target, std::chrono::milliseconds delay);
+  ~DelayedRelay();
+
+ private:
+  void Relay(int client, int server);
+
+  int socket_ = -1;
+  int target_;
+  std::chrono::milliseconds delay_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // A listening TCP socket on 127.0.0.1:`port`; throws when it cannot be had.
 int ListenOnLoopback(int port);
 

@@ -442,6 +442,44 @@ def case_killed_then_restarted(s):
     download_and_close(s, s.start(), "second run")
 
 
+def case_source_refused(s):
+    """A web seed whose port refuses connections: the user is told once which source fails
+    and how, and once the server starts the download completes in the same run."""
+    s.make_program(size="1M")
+    program = s.start()
+    program.wait_for("Folder: ")
+    program.type(s.destination)
+    program.wait_for("== Torrent Problem! ==", timeout=30)
+    program.wait_for(f"http://127.0.0.1:{PORT}/: connection refused")
+    s.start_server()
+    download_completes_after_the_problem(s, program)
+
+
+def case_source_not_found(s):
+    """A web seed that answers 404: told once; once the file is there the download completes."""
+    s.make_program(size="1M")
+    payload = os.path.join(s.www, s.name)
+    os.rename(payload, payload + ".away")
+    s.start_server()
+    program = s.start()
+    program.wait_for("Folder: ")
+    program.type(s.destination)
+    program.wait_for("== Torrent Problem! ==", timeout=30)
+    program.wait_for(": 404 Not Found")
+    os.rename(payload + ".away", payload)
+    download_completes_after_the_problem(s, program)
+
+
+def download_completes_after_the_problem(s, program):
+    program.wait_for("Download completed successfully!", timeout=WAIT + 5)
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, "exit code")
+    out = program.text()
+    check(out.count("Torrent Problem!") == 1, out)
+    check("Paused" not in out, out)
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+
+
 def case_insufficient_space(s):
     s.make_program(size="4M")
     small = os.path.join(s.root, "small")
@@ -517,19 +555,20 @@ def case_https_web_seed(s):
 
 def case_https_untrusted(s):
     """A web seed or tracker whose certificate cannot be verified (signed by a stranger, or
-    made for another address) is refused: the download stops and the user is told why."""
+    made for another address) is refused and the user is told why: a web seed is named in
+    the box and tried again later; a tracker stops the download."""
     certificates = make_certificates(s.root)
     url = f"https://127.0.0.1:{TLS_PORT}/"
     env = dict(s.env, SSL_CERT_FILE=certificates["ca"])
 
-    def expect_refused(where):
+    def expect_refused(where, state):
         program = s.start(env=env)
         program.wait_for("Folder: ")
         program.type(s.destination)
         program.wait_for("== Torrent Problem! ==")
-        program.wait_for(f"certificate could not be verified, so it is not trusted")
-        program.wait_for(f"({where})")
-        program.wait_for("Paused - ")
+        program.wait_for("certificate could not be verified, so it is not trusted")
+        program.wait_for(where)
+        program.wait_for(state)
         program.process.send_signal(signal.SIGINT)
         check(program.exit_code() == 0, "exit code")
         out = program.text()
@@ -539,13 +578,13 @@ def case_https_untrusted(s):
     s.make_program(web_seed=url)
     for certificate in ("stranger", "wrong_host"):
         s.start_https_server(certificates[certificate])
-        expect_refused(url)
+        expect_refused(f"{url}: ", "Downloading - ")
     # The only tracker over HTTPS, and no web seed answering: another torrent,
     # so its resume data goes elsewhere.
     s.make_program(web_seed=f"http://127.0.0.1:{PORT}/", tracker=f"{url}announce")
     env["XDG_DATA_HOME"] = os.path.join(s.root, "tracker-data")
     s.start_https_server(certificates["stranger"])
-    expect_refused(f"{url}announce")
+    expect_refused(f"({url}announce)", "Paused - ")
 
 
 def case_resume_on_a_nearly_full_disk(s):
