@@ -42,9 +42,8 @@ void WaitForAnswer(libtorrent::session& session, std::chrono::steady_clock::dura
 
 libtorrent::add_torrent_params TakeResumeData(libtorrent::session& session,
                                               const libtorrent::torrent_handle& torrent) {
-  torrent.save_resume_data();
   libtorrent::add_torrent_params params;
-  WaitForAnswer(session, kResumeDataWait, [&](libtorrent::alert* alert) {
+  auto answered = [&](libtorrent::alert* alert) {
     if (auto* saved = libtorrent::alert_cast<libtorrent::save_resume_data_alert>(alert)) {
       if (saved->handle == torrent) params = std::move(saved->params);
       return saved->handle == torrent;
@@ -53,7 +52,9 @@ libtorrent::add_torrent_params TakeResumeData(libtorrent::session& session,
       if (failed->handle == torrent) throw libtorrent::system_error(failed->error);
     }
     return false;
-  }, "the engine gave no resume data");
+  };
+  torrent.save_resume_data();
+  WaitForAnswer(session, kResumeDataWait, answered, "the engine gave no resume data");
   return params;
 }
 
@@ -61,11 +62,12 @@ libtorrent::add_torrent_params TakeResumeData(libtorrent::session& session,
 // data written into them is on the disk, and it has looked at each file for
 // changes that another program made.
 void SettleFiles(libtorrent::session& session, const libtorrent::torrent_handle& torrent) {
-  torrent.flush_cache();
-  WaitForAnswer(session, kFlushWait, [&](libtorrent::alert* alert) {
+  auto answered = [&](libtorrent::alert* alert) {
     auto* flushed = libtorrent::alert_cast<libtorrent::cache_flushed_alert>(alert);
     return flushed && flushed->handle == torrent;
-  }, "the engine did not let go of the files");
+  };
+  torrent.flush_cache();
+  WaitForAnswer(session, kFlushWait, answered, "the engine did not let go of the files");
 }
 
 bool AnyFileChanged(const libtorrent::file_storage& files, const std::string& folder) {
