@@ -2,7 +2,10 @@
 """Close → process gone, with a tracker that answers the start of the
 download and then takes the "stopped" announce without ever answering it,
 beside one that answers at once. Prints seconds for each against the goal
-(at most 1 s).
+(at most 1 s). Then the close right after a download of 1 GiB from a web
+seed: the resume file is written only once the data is on the disk, so the
+close takes what the disk needs for it; the reference is the time this disk
+takes to sync a fresh copy of the same GiB.
 
 Run by bench/run inside its private network namespace, or alone:
     unshare -n sh -c 'ip link set lo up; bench/close.py build'
@@ -11,6 +14,7 @@ import os
 import shutil
 import signal
 import socket
+import subprocess
 import sys
 import tempfile
 import threading
@@ -88,6 +92,44 @@ def close_time(args, answers_stop):
         shutil.rmtree(root, ignore_errors=True)
 
 
+def synced_copy_time(source, copy):
+    """Seconds to put a fresh copy of `source` on the disk, once it is written."""
+    shutil.copyfile(source, copy)
+    start = time.monotonic()
+    with open(copy, "rb") as file:
+        os.fsync(file.fileno())
+    return time.monotonic() - start
+
+
+def close_after_download(args, size):
+    """Seconds from the close, at the completion notice, to the process gone; and the
+    disk's own time for the same data."""
+    root = tempfile.mkdtemp(prefix="quillow-close-")
+    setup = e2e.Setup(args, root)
+    try:
+        torrent = os.path.join(root, "written.torrent")
+        payload = os.path.join(setup.www, setup.name)
+        e2e.run([args.maketorrent, "--payload", payload, "--output", torrent, "--generate", size,
+                 "--seed", "4", "--web-seed", f"http://127.0.0.1:{e2e.PORT}/"])
+        setup.exe = os.path.join(root, "quillow-written")
+        e2e.run([args.stamp, "--torrent", torrent, "--output", setup.exe, "--exe", args.quillow])
+        setup.start_server()
+        subprocess.run(["sync"], check=True)
+        program = setup.start()
+        program.wait_for("Folder: ")
+        program.type(setup.destination)
+        program.wait_for("Download completed successfully!", timeout=300)
+        start = time.monotonic()
+        program.process.send_signal(signal.SIGINT)
+        program.exit_code()
+        closed = time.monotonic() - start
+        subprocess.run(["sync"], check=True)
+        return closed, synced_copy_time(payload, os.path.join(root, "copy"))
+    finally:
+        setup.cleanup()
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def main():
     args = Args(sys.argv[1] if len(sys.argv) > 1 else "build")
     args.case = f"close {os.getpid()}"
@@ -95,6 +137,11 @@ def main():
     for label, answers_stop in (("tracker answers \"stopped\"", True), ("tracker never answers it", False)):
         seconds = close_time(args, answers_stop)
         print(f"  {label:27} {seconds:5.2f} s (goal <= {GOAL} s) {verdict(seconds <= GOAL)}")
+    size = "1G"
+    closed, disk = close_after_download(args, size)
+    limit = disk + GOAL
+    print(f"  {size + ' just written':27} {closed:5.2f} s (goal <= {limit:.2f} s: the disk's "
+          f"{disk:.2f} s to sync it + {GOAL} s) {verdict(closed <= limit)}")
     return 0
 
 

@@ -14,6 +14,7 @@
 #include <libtorrent/storage_defs.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <thread>
@@ -132,10 +133,11 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
                                            piece, blockHashes, v1, handler = std::move(handler)] {
       lt::storage_error error;
       lt::sha1_hash hash;
-      bool taken = hashes->Take(piece, files->Layout().piece_size(piece), hash);
-      if (!taken || !v1 || !blockHashes.empty()) {
-        hash = HashPiece(*files, piece, v1, blockHashes, error);
-      }
+      bool readBack = !hashes->Take(piece, files->Layout().piece_size(piece), hash) || !v1 ||
+                      !blockHashes.empty();
+      if (readBack) hash = HashPiece(*files, piece, v1, blockHashes, error);
+      // A piece counts only while its bytes are in the files at their paths.
+      if (!error) files->CheckPiece(piece, readBack, error);
       completions_->Add([handler, piece, hash, error] { handler(piece, hash, error); });
     });
   }
@@ -196,9 +198,35 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     inner_->async_set_file_priority(index, std::move(prio), std::move(handler));
   }
 
+  // The engine asks for this when a download completes and before it saves
+  // resume data: the answer comes once the data written is on the disk and
+  // every file has been looked at for changes by other programs.
   void async_release_files(lt::storage_index_t index, std::function<void()> handler) override {
-    Release(index);
-    inner_->async_release_files(index, std::move(handler));
+    Storage& storage = storages_[index];
+    if (storage.handedOver) {
+      Release(index);
+      return inner_->async_release_files(index, std::move(handler));
+    }
+    workers_.Drain();  // what was asked before is written
+    inner_->async_release_files(index, {});
+    std::vector<std::function<void()>> jobs = storage.files->CloseAndSettle();
+    auto left = std::make_shared<std::atomic<std::size_t>>(jobs.size());
+    auto answer = [this, handler = std::move(handler)] {
+      if (handler) completions_->Add(handler);
+    };
+    if (jobs.empty()) {
+      answer();
+      completions_->Flush();
+    }
+    // The files spread over the disk threads: each sync waits for its disk.
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      workers_.Add(static_cast<int>(i), [files = storage.files, job = std::move(jobs[i]), left,
+                                         answer] {
+        job();
+        if (--*left == 0) answer();
+      });
+    }
+    workers_.Submit();
   }
 
   void async_check_files(
@@ -207,7 +235,15 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       std::function<void(lt::status_t, const lt::storage_error&)> handler) override {
     Release(index);
     inner_->async_release_files(index, {});  // sizes are looked at afresh
-    inner_->async_check_files(index, resumeData, std::move(links), std::move(handler));
+    // What the engine found, and will check piece by piece, is what the back
+    // end watches from now on.
+    inner_->async_check_files(
+        index, resumeData, std::move(links),
+        [files = storages_[index].files, handler = std::move(handler)](
+            lt::status_t status, const lt::storage_error& error) {
+          files->TakeFilesAsTheyAre();
+          handler(status, error);
+        });
   }
 
   void async_stop_torrent(lt::storage_index_t index, std::function<void()> handler) override {

@@ -1,7 +1,8 @@
-// The program's disk back end for the engine: reads, writes and piece hashes
-// run on threads of their own with the payload files kept open. Everything
-// else (checking resume data against the files, moving, renaming, deleting,
-// skipped files kept in a part file) is the engine's POSIX back end.
+// The program's disk back end for the engine: reads, writes, piece hashes and
+// syncs run on threads of their own with the payload files kept open, and
+// changes that other programs make to the files are found out (disk_files.h).
+// Everything else (checking resume data against the files, moving, renaming,
+// deleting, skipped files kept in a part file) is the engine's POSIX back end.
 #pragma once
 
 #include <libtorrent/disk_interface.hpp>

@@ -1,14 +1,18 @@
 #include "disk_files.h"
 
+#include "disk_changes.h"
+
 #include <libtorrent/error.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace lt = libtorrent;
 
@@ -23,10 +27,15 @@ struct DiskFiles::OpenFile {
 
 namespace {
 
-void SetError(lt::storage_error& error, int code, lt::file_index_t file, lt::operation_t op) {
-  error.ec.assign(code, lt::generic_category());
+void SetError(lt::storage_error& error, const lt::error_code& code, lt::file_index_t file,
+              lt::operation_t op) {
+  error.ec = code;
   error.file(file);
   error.operation = op;
+}
+
+void SetError(lt::storage_error& error, int code, lt::file_index_t file, lt::operation_t op) {
+  SetError(error, lt::error_code(code, lt::generic_category()), file, op);
 }
 
 // Opens read-write when allowed, so that a later write needs no second open;
@@ -40,6 +49,14 @@ int OpenPath(const std::string& path, bool write, int& error) {
   return fd;
 }
 
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 DiskFiles::DiskFiles(const lt::file_storage& layout, const lt::file_storage& original,
@@ -48,20 +65,53 @@ DiskFiles::DiskFiles(const lt::file_storage& layout, const lt::file_storage& ori
       original_(original),
       savePath_(std::move(savePath)),
       openLimit_(std::max(1, openLimit)),
-      open_(static_cast<std::size_t>(layout.num_files())) {}
+      open_(static_cast<std::size_t>(layout.num_files())),
+      marks_(static_cast<std::size_t>(layout.num_files())) {}
+
+DiskFiles::Mark& DiskFiles::MarkOf(lt::file_index_t file) {
+  return marks_[static_cast<std::size_t>(static_cast<int>(file))];
+}
+
+// Whether another program changed the file since the back end last saw it.
+// Written into since, it may only have grown from `floor`, its size when
+// this look began: the back end never cuts a file.
+bool DiskFiles::ChangedSince(const Mark& mark, std::int64_t floor, const struct stat& now) {
+  if (!mark.seen) return false;
+  if (mark.written) return now.st_size < floor;
+  return now.st_size != mark.size || Nanoseconds(now.st_mtim) != mark.modified;
+}
+
+void DiskFiles::See(Mark& mark, const struct stat& now) {
+  mark.seen = true;
+  mark.size = now.st_size;
+  mark.modified = Nanoseconds(now.st_mtim);
+}
+
+void DiskFiles::NoteChange(lt::file_index_t file, const lt::error_code& why,
+                           lt::operation_t operation, lt::storage_error& error) {
+  MarkOf(file).change = why;
+  NoteChangedFile(layout_.file_path(file, savePath_));
+  SetError(error, why, file, operation);
+}
 
 std::shared_ptr<DiskFiles::OpenFile> DiskFiles::Open(lt::file_index_t file, bool write,
                                                      lt::storage_error& error) {
   std::lock_guard<std::mutex> lock(mutex_);
+  Mark& mark = MarkOf(file);
+  if (mark.change) {
+    SetError(error, mark.change, file, lt::operation_t::file_open);
+    return nullptr;
+  }
   std::shared_ptr<OpenFile>& slot = open_[static_cast<std::size_t>(static_cast<int>(file))];
   if (slot && (slot->writable || !write)) {
     slot->lastUse = ++uses_;
+    mark.written |= write;
     return slot;
   }
   std::string path = layout_.file_path(file, savePath_);
   int code = 0;
   int fd = OpenPath(path, write, code);
-  if (fd < 0 && write && code == ENOENT) {
+  if (fd < 0 && write && code == ENOENT && !mark.seen) {
     std::error_code made;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
     if (made) {
@@ -70,10 +120,26 @@ std::shared_ptr<DiskFiles::OpenFile> DiskFiles::Open(lt::file_index_t file, bool
     }
     fd = OpenPath(path, write, code);
   }
+  if (fd < 0 && code == ENOENT && mark.seen) {
+    NoteChange(file, FileChangeError(FileChange::kGone), lt::operation_t::file_open, error);
+    return nullptr;
+  }
   if (fd < 0) {
     SetError(error, code, file, lt::operation_t::file_open);
     return nullptr;
   }
+  struct stat now {};
+  if (fstat(fd, &now) != 0) {
+    SetError(error, errno, file, lt::operation_t::file_stat);
+  } else if (ChangedSince(mark, mark.size, now)) {
+    NoteChange(file, FileChangeError(FileChange::kChanged), lt::operation_t::file_open, error);
+  }
+  if (error) {
+    close(fd);
+    return nullptr;
+  }
+  See(mark, now);
+  mark.written |= write;
   if (!slot) ++openCount_;
   slot = std::make_shared<OpenFile>();
   slot->fd = fd;
@@ -154,8 +220,122 @@ bool DiskFiles::Write(lt::piece_index_t piece, int offset, const char* buffer, i
   return true;
 }
 
+bool DiskFiles::CheckPiece(lt::piece_index_t piece, bool readBack, lt::storage_error& error) {
+  for (const lt::file_slice& slice : layout_.map_block(piece, 0, layout_.piece_size(piece))) {
+    if (layout_.pad_file_at(slice.file_index)) continue;
+    std::shared_ptr<OpenFile> file = Open(slice.file_index, false, error);
+    std::int64_t needed = readBack ? 0 : slice.offset + slice.size;
+    if (!file || !Look(slice.file_index, file->fd, needed, false, error)) return false;
+  }
+  return true;
+}
+
+bool DiskFiles::Look(lt::file_index_t file, int fd, std::int64_t needed, bool settle,
+                     lt::storage_error& error) {
+  // The calls that look are made outside the lock, which every block takes;
+  // other disk threads may write into the file meanwhile.
+  std::int64_t floor;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Mark& mark = MarkOf(file);
+    if (mark.change) {
+      SetError(error, mark.change, file, lt::operation_t::file_stat);
+      return false;
+    }
+    floor = mark.size;
+  }
+  const std::string path = layout_.file_path(file, savePath_);
+  struct stat atPath {}, open {};
+  bool there = stat(path.c_str(), &atPath) == 0;
+  if (!there && errno != ENOENT && errno != ENOTDIR) {
+    SetError(error, errno, file, lt::operation_t::file_stat);
+    return false;
+  }
+  if (fd >= 0 && fstat(fd, &open) != 0) {
+    SetError(error, errno, file, lt::operation_t::file_stat);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  Mark& mark = MarkOf(file);
+  if (mark.change) {  // found meanwhile by another thread
+    SetError(error, mark.change, file, lt::operation_t::file_stat);
+    return false;
+  }
+  if (!there && !mark.seen && fd < 0) return true;  // never there: nothing to lose
+  std::optional<FileChange> change;
+  if (!there || (fd >= 0 && (open.st_nlink == 0 || !SameFile(open, atPath)))) {
+    change = FileChange::kGone;
+  } else if (atPath.st_size < needed || ChangedSince(mark, floor, atPath)) {
+    change = FileChange::kChanged;
+  }
+  if (change) {
+    NoteChange(file, FileChangeError(*change), lt::operation_t::file_stat, error);
+    return false;
+  }
+  if (settle || !mark.written) {
+    See(mark, atPath);
+  } else {
+    // Another thread's look, begun later, may have seen it grow further.
+    mark.size = std::max<std::int64_t>(mark.size, atPath.st_size);
+  }
+  if (settle) mark.written = false;
+  return true;
+}
+
+void DiskFiles::TakeFilesAsTheyAre() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (lt::file_index_t file : layout_.file_range()) {
+    if (layout_.pad_file_at(file)) continue;
+    const std::string path = layout_.file_path(file, savePath_);
+    Mark& mark = MarkOf(file);
+    mark = Mark();
+    struct stat now {};
+    if (stat(path.c_str(), &now) == 0) See(mark, now);
+    ForgetChangedFile(path);
+  }
+}
+
 void DiskFiles::CloseAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& slot : open_) slot.reset();
   openCount_ = 0;
+}
+
+std::vector<std::function<void()>> DiskFiles::CloseAndSettle() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::function<void()>> jobs;
+  for (lt::file_index_t file : layout_.file_range()) {
+    std::shared_ptr<OpenFile> open =
+        std::move(open_[static_cast<std::size_t>(static_cast<int>(file))]);
+    if (!open && !MarkOf(file).seen) continue;
+    jobs.push_back([this, file, open = std::move(open)] { Settle(file, open); });
+  }
+  openCount_ = 0;
+  return jobs;
+}
+
+void DiskFiles::Settle(lt::file_index_t file, const std::shared_ptr<OpenFile>& open) {
+  bool written;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    written = MarkOf(file).written;
+  }
+  // A file closed since it was written into (the open files are limited) is
+  // synced through the file its path names, which is then looked at too.
+  int fd = open ? open->fd : -1;
+  int reopened = -1;
+  if (written && fd < 0) {
+    fd = reopened = ::open(layout_.file_path(file, savePath_).c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  lt::storage_error error;
+  if (written && fd >= 0 && fdatasync(fd) != 0) {
+    // Written data that may not be on the disk is not the back end's either.
+    lt::error_code why(errno, lt::generic_category());
+    std::lock_guard<std::mutex> lock(mutex_);
+    NoteChange(file, why, lt::operation_t::file_write, error);
+  } else {
+    // What it finds is noted; the engine hears of it at the next read or write.
+    Look(file, fd, 0, true, error);
+  }
+  if (reopened >= 0) close(reopened);
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // The engine trusts resume data whose file sizes match, without hashing.
 // Saved for another folder, or for files changed since, its piece claims
 // would declare a same-sized stranger's or an edited file complete: drop
@@ -24,10 +23,7 @@ void ForgetPiecesOfChangedFiles(ResumeData& resume, const libtorrent::file_stora
   libtorrent::add_torrent_params& params = resume.params;
   if (params.save_path.empty()) return;  // no resume data
   if (params.save_path == destination && resume.stamps == StampFiles(files, destination)) return;
-  params.have_pieces.clear();
-  params.verified_pieces.clear();
-  params.unfinished_pieces.clear();
-  params.flags &= ~libtorrent::torrent_flags::seed_mode;
+  ForgetPieces(params);
 }
 
 libtorrent::torrent_handle Add(libtorrent::session& session, ResumeData resume,

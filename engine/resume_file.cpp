@@ -64,6 +64,13 @@ FileStamps StampFiles(const libtorrent::file_storage& files, const std::string& 
   return stamps;
 }
 
+void ForgetPieces(libtorrent::add_torrent_params& params) {
+  params.have_pieces.clear();
+  params.verified_pieces.clear();
+  params.unfinished_pieces.clear();
+  params.flags &= ~libtorrent::torrent_flags::seed_mode;
+}
+
 ResumeData DecodeResumeData(const std::vector<char>& bytes) {
   return {libtorrent::read_resume_data(bytes), ReadStamps(bytes)};
 }

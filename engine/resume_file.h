@@ -43,6 +43,9 @@ struct ResumeData {
   FileStamps stamps;
 };
 
+// Drops the resume data's claims to pieces: the engine checks the files instead.
+void ForgetPieces(libtorrent::add_torrent_params& params);
+
 // Resume data from the bytes of a resume file. Throws libtorrent::system_error
 // when they are no resume data.
 ResumeData DecodeResumeData(const std::vector<char>& bytes);

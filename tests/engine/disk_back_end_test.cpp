@@ -1,7 +1,11 @@
 // The program's disk back end driven as the engine drives it: blocks written
 // in any order, hashes asked for before the writes are done, reads across
-// file and pad-file boundaries, a file cut short, a writer told to wait.
+// file and pad-file boundaries, a file cut short, a writer told to wait,
+// files changed by another program, written data synced before the files
+// are let go of.
 #include "disk_back_end.h"
+#include "disk_changes.h"
+#include "file_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <libtorrent/disk_observer.hpp>
 #include <libtorrent/error.hpp>
@@ -17,7 +22,9 @@
 #include <libtorrent/performance_counters.hpp>
 #include <libtorrent/settings_pack.hpp>
 #include <libtorrent/storage_defs.hpp>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "loopback.h"
 
@@ -76,6 +83,44 @@ class DiskBackEndTest : public ::testing::Test {
       ios_.run_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(done());
+  }
+
+  // Writes the piece's blocks and answers the error of its hash.
+  lt::storage_error WriteAndHash(int piece) {
+    for (int start = 0; start < files_.piece_size(lt::piece_index_t(piece));
+         start += lt::default_block_size) {
+      disk_->async_write(storage_, Block(piece, start), payload_.data() + piece * kPiece + start,
+                         nullptr, [](const lt::storage_error&) {});
+    }
+    std::optional<lt::storage_error> answer;
+    disk_->async_hash(
+        storage_, lt::piece_index_t(piece), {}, lt::disk_interface::v1_hash,
+        [&](lt::piece_index_t, const lt::sha1_hash&, const lt::storage_error& e) { answer = e; });
+    disk_->submit_jobs();
+    RunUntil([&] { return answer.has_value(); });
+    return answer.value_or(lt::storage_error());
+  }
+
+  lt::storage_error ReadBlock(int piece) {
+    std::optional<lt::storage_error> answer;
+    disk_->async_read(storage_, Block(piece, 0),
+                      [&](lt::disk_buffer_holder, const lt::storage_error& e) { answer = e; });
+    disk_->submit_jobs();
+    RunUntil([&] { return answer.has_value(); });
+    return answer.value_or(lt::storage_error());
+  }
+
+  // As the engine asks when a download completes and before resume data is saved.
+  void ReleaseFiles() {
+    bool answered = false;
+    disk_->async_release_files(storage_, [&] { answered = true; });
+    disk_->submit_jobs();
+    RunUntil([&] { return answered; });
+  }
+
+  void Stop() {
+    storage_.reset();
+    disk_.reset();
   }
 
   lt::peer_request Block(int piece, int start) const {
@@ -307,6 +352,127 @@ TEST_F(DiskBackEndTest, ASkippedFileGoesToTheEnginesPartFile) {
   disk_->submit_jobs();
   RunUntil([&] { return answers == 2; });
   EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "t/a.bin"));
+}
+
+// Another program takes the file away, replaces it or cuts it short while
+// blocks are still being written into it: the piece written after that
+// fails its hash with the reason, instead of passing with bytes that are in
+// no file at the path. The engine then stops the download and says why.
+TEST_F(DiskBackEndTest, APieceWrittenAfterItsFileWasTakenAwayFailsItsHash) {
+  const std::filesystem::path folder = scratch_.path() / "t";
+  const std::filesystem::path moved = scratch_.path() / "moved";
+  const std::string b = (folder / "sub/b.bin").string();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    FileChange change;
+  } cases[] = {
+      {"folder removed", [&] { std::filesystem::remove_all(folder); }, FileChange::kGone},
+      {"folder moved", [&] { std::filesystem::rename(folder, moved); }, FileChange::kGone},
+      {"file replaced by a copy that keeps its time",
+       [&] {
+         std::filesystem::path copy = b + ".copy";
+         std::filesystem::copy_file(b, copy);
+         std::filesystem::last_write_time(copy, std::filesystem::last_write_time(b));
+         std::filesystem::rename(copy, b);
+       },
+       FileChange::kGone},
+      {"file cut short", [&] { std::filesystem::resize_file(b, kPiece); }, FileChange::kChanged},
+  };
+  for (const auto& c : cases) {
+    Start();
+    EXPECT_FALSE(WriteAndHash(3).ec) << c.what;  // b.bin's end: the file has its size
+    EXPECT_FALSE(WriteAndHash(2).ec) << c.what;
+    c.act();
+    lt::storage_error error = WriteAndHash(1);
+    EXPECT_EQ(error.ec, FileChangeError(c.change)) << c.what << ": " << error.ec.message();
+    EXPECT_EQ(error.file(), lt::file_index_t(2)) << c.what;
+    EXPECT_TRUE(IsChangedFile(b)) << c.what;
+    Stop();
+    ForgetChangedFile(b);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(moved);
+  }
+}
+
+// A file the back end has let go of is looked at again when it is taken up
+// and whenever the engine asks the back end to let go: what another program
+// did to it meanwhile is found out either way, and no read of it passes.
+TEST_F(DiskBackEndTest, AFileChangedBehindTheBackEndsBackIsFoundOut) {
+  const std::filesystem::path b = scratch_.path() / "t/sub/b.bin";
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    FileChange change;
+  } cases[] = {
+      {"overwritten",
+       [&] {
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a time of its own
+         std::fstream file(b, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(100);
+         file << "changed";
+       },
+       FileChange::kChanged},
+      {"removed", [&] { std::filesystem::remove(b); }, FileChange::kGone},
+      {"cut short", [&] { std::filesystem::resize_file(b, 70000); }, FileChange::kChanged},
+  };
+  for (const auto& c : cases) {
+    for (bool atRelease : {true, false}) {
+      const std::string when = atRelease ? " (found at the release)" : " (found at the read)";
+      Start();
+      for (int piece = 0; piece < files_.num_pieces(); ++piece) {
+        ASSERT_FALSE(WriteAndHash(piece).ec) << c.what << when;
+      }
+      ReleaseFiles();  // as the download completes: the files are as the back end left them
+      EXPECT_FALSE(IsChangedFile(b.string())) << c.what << when;
+      c.act();
+      if (atRelease) ReleaseFiles();
+      EXPECT_EQ(ReadBlock(1).ec, FileChangeError(c.change)) << c.what << when;
+      EXPECT_EQ(ReadBlock(2).ec, FileChangeError(c.change)) << c.what << when;
+      EXPECT_FALSE(ReadBlock(0).ec) << c.what << when << ": a.bin is untouched";
+      ReleaseFiles();
+      EXPECT_TRUE(IsChangedFile(b.string())) << c.what << when;
+      EXPECT_FALSE(IsChangedFile((scratch_.path() / "t/a.bin").string())) << c.what << when;
+      Stop();
+      ForgetChangedFile(b.string());
+      std::filesystem::remove_all(scratch_.path() / "t");
+    }
+  }
+}
+
+// The engine asks the back end to let go of the files when a download
+// completes and before it saves resume data: the answer comes only once the
+// data written into each file is on the disk. A file only read is not synced,
+// nor one that nothing was written into since the last time.
+TEST_F(DiskBackEndTest, LettingGoOfTheFilesSyncsWhatWasWrittenFirst) {
+  std::filesystem::create_directories(scratch_.path() / "t");
+  std::ofstream(scratch_.path() / "t/a.bin", std::ios::binary) << payload_.substr(0, 20000);
+  const std::string a = (scratch_.path() / "t/a.bin").string();
+  const std::string b = (scratch_.path() / "t/sub/b.bin").string();
+  Start();
+  StartFileTrace();
+  for (int piece = 1; piece < files_.num_pieces(); ++piece) ASSERT_FALSE(WriteAndHash(piece).ec);
+  ASSERT_FALSE(ReadBlock(0).ec);
+  std::vector<FileCall> atAnswer;
+  bool answered = false;
+  disk_->async_release_files(storage_, [&] { atAnswer = StopFileTrace(), answered = true; });
+  disk_->submit_jobs();
+  RunUntil([&] { return answered; });
+  auto last = [&](const std::string& call, const std::string& path) {
+    for (int i = static_cast<int>(atAnswer.size()) - 1; i >= 0; --i) {
+      if (atAnswer[i].call == call && atAnswer[i].path == path) return i;
+    }
+    return -1;
+  };
+  ASSERT_GE(last("pwrite", b), 0);
+  EXPECT_GT(last("fdatasync", b), last("pwrite", b)) << "b.bin synced after its last write";
+  EXPECT_EQ(last("fdatasync", a), -1) << "a.bin was only read";
+
+  StartFileTrace();
+  ReleaseFiles();
+  for (const FileCall& call : StopFileTrace()) {
+    EXPECT_NE(call.call, "fdatasync") << call.path << ": nothing was written since";
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "download.h"
 #include "download_watch.h"
+#include "file_trace.h"
 #include "loopback.h"
 #include "seeder.h"
 #include "make_torrent.h"
@@ -14,6 +15,7 @@
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/bencode.hpp>
+#include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/torrent_info.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -388,6 +390,149 @@ TEST_F(DownloadTest, AFileEditedBetweenRunsIsCheckedNotTrusted) {
   EXPECT_LT(GetProgressPercent(torrent), 100);
   session.reset();
   g_session = nullptr;
+}
+
+// Another program overwrites a MiB of a download while it is seeding: the
+// file's size and time at the close are not recorded as good. The next run
+// checks the file and fetches the overwritten pieces again.
+TEST_F(DownloadTest, AFileOverwrittenWhileSeedingIsFetchedAgainAfterARestart) {
+  const std::string name = "seeded.bin";
+  libtorrent::entry package = Package(name, 3 << 20, true);
+  const std::filesystem::path file = folder("into") / name;
+  std::filesystem::copy_file(payloads() / name, file);
+  g_torrentName = name;
+  std::unique_ptr<libtorrent::session> session = Start();
+  g_session = session.get();
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  ASSERT_TRUE(WaitForCompletion(torrent));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a time of its own
+  {
+    std::fstream other(file, std::ios::in | std::ios::out | std::ios::binary);
+    other.seekp(1 << 20);
+    other << std::string(1 << 20, 'x');
+  }
+  SaveResumeData(torrent);
+  session.reset();
+
+  WebSeedServer webSeed(payloads(), kWebSeedPort);
+  session = Start();
+  g_session = session.get();
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  ASSERT_TRUE(WaitForCompletion(torrent));
+  const libtorrent::torrent_status status = torrent.status();
+  EXPECT_GE(status.total_payload_download, 1 << 20);
+  EXPECT_LT(status.total_payload_download, 2 << 20) << "the overwritten pieces only";
+  EXPECT_TRUE(ReadFile(file) == ReadFile(payloads() / name)) << "payload differs";
+  session.reset();
+  g_session = nullptr;
+}
+
+// Another program takes the download's file away, or cuts it short, while a
+// piece is still to come: the piece is not counted, the download stops with
+// the reason and is never complete; the next run fetches what is missing.
+TEST_F(DownloadTest, AFileTakenAwayWhileDownloadingStopsTheDownload) {
+  const std::string name = "taken.bin";
+  libtorrent::entry package = Package(name, 1 << 20, true);
+  g_torrentName = name;
+  const std::filesystem::path into = scratch_.path() / "into";
+  const std::filesystem::path file = into / name;
+  const int kPiece = 65536;
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    const char* reason;
+  } cases[] = {
+      {"folder removed", [&] { std::filesystem::remove_all(into); },
+       "the file was removed or replaced by another program"},
+      {"folder moved", [&] { std::filesystem::rename(into, scratch_.path() / "moved"); },
+       "the file was removed or replaced by another program"},
+      {"file cut short", [&] { std::filesystem::resize_file(file, 5 * kPiece); },
+       "the file was changed by another program"},
+  };
+  for (const auto& c : cases) {
+    // All but piece 5 is there; the web seed starts once the file is taken away.
+    std::string bytes = ReadFile(payloads() / name);
+    std::fill(bytes.begin() + 5 * kPiece, bytes.begin() + 6 * kPiece, '\0');
+    std::filesystem::create_directories(into);
+    std::ofstream(file, std::ios::binary) << bytes;
+    std::unique_ptr<libtorrent::session> session = Start();
+    g_session = session.get();
+    libtorrent::settings_pack retry;
+    retry.set_int(libtorrent::settings_pack::urlseed_wait_retry, 1);
+    session->apply_settings(retry);
+    libtorrent::torrent_handle torrent;
+    ASSERT_TRUE(AddDownload(*session, package, into.string(), torrent)) << c.what;
+    for (int tick = 0; tick < 100 && torrent.status().num_pieces < 15; ++tick) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(torrent.status().num_pieces, 15) << c.what;
+    c.act();
+    std::vector<libtorrent::alert*> refused;  // the web seed was not there yet
+    session->pop_alerts(&refused);
+    auto webSeed = std::make_unique<WebSeedServer>(payloads(), kWebSeedPort);
+    std::vector<std::string> told = WatchUntil(*session, torrent, [&] {
+      const libtorrent::torrent_status status = torrent.status();
+      return IsComplete(status.state) || (status.flags & libtorrent::torrent_flags::paused);
+    });
+    ASSERT_FALSE(told.empty()) << c.what << ": " << torrent.status().state;
+    EXPECT_EQ(told.back(), "Download stopped: " + std::string(c.reason) + " (" + file.string() + ")")
+        << c.what;
+    EXPECT_FALSE(IsComplete(torrent.status().state)) << c.what;
+    SaveResumeData(torrent);
+    session.reset();
+
+    std::filesystem::create_directories(into);
+    session = Start();
+    g_session = session.get();
+    ASSERT_TRUE(AddDownload(*session, package, into.string(), torrent)) << c.what;
+    EXPECT_TRUE(WaitForCompletion(torrent)) << c.what;
+    EXPECT_TRUE(ReadFile(file) == ReadFile(payloads() / name)) << c.what << ": payload differs";
+    session.reset();
+    webSeed.reset();
+    std::filesystem::remove_all(into);
+    std::filesystem::remove_all(scratch_.path() / "moved");
+  }
+  g_session = nullptr;
+}
+
+// Resume data claims only what is on the disk: the data written into the
+// payload is synced before the resume file that counts its pieces replaces
+// the old one. Here the download stops short of complete (the web seed's
+// piece 5 is always bad), so only the save can have synced it.
+TEST_F(DownloadTest, TheResumeFileReplacesTheOldOneOnlyOnceThePayloadIsSynced) {
+  const std::string name = "synced.bin";
+  libtorrent::entry package = Package(name, 1 << 20, true);
+  g_torrentName = name;
+  WebSeedServer webSeed(payloads(), kWebSeedPort);
+  webSeed.CorruptByte(5 * 65536 + 100, 1000);
+  std::unique_ptr<libtorrent::session> session = Start();
+  g_session = session.get();
+  libtorrent::torrent_handle torrent;
+  StartFileTrace();
+  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  for (int tick = 0; tick < 300 && torrent.status().num_pieces < 15; ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(torrent.status().num_pieces, 15);
+  SaveResumeData(torrent);
+  std::vector<FileCall> trace = StopFileTrace();
+  session.reset();
+  g_session = nullptr;
+
+  auto last = [&](const std::string& call, const std::filesystem::path& path) {
+    for (int i = static_cast<int>(trace.size()) - 1; i >= 0; --i) {
+      if (trace[i].call == call && trace[i].path == path.string()) return i;
+    }
+    return -1;
+  };
+  const std::filesystem::path payload = folder("into") / name;
+  ASSERT_GE(last("pwrite", payload), 0);
+  EXPECT_GT(last("fdatasync", payload), last("pwrite", payload)) << "synced after its last write";
+  EXPECT_GT(last("rename", resumeFile(name)), last("fdatasync", payload))
+      << "the resume file replaced after the sync";
+  const std::string saved = ReadFile(resumeFile(name));
+  EXPECT_EQ(libtorrent::read_resume_data(saved).have_pieces.count(), 15);
 }
 
 // Names up to the longest a file may have (255 bytes; 83 CJK characters are

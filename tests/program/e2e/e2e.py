@@ -398,6 +398,56 @@ def case_download_interrupt_resume(s):
     check(again.exit_code() == 0, "exit code of the resumed run")
 
 
+def case_changed_while_seeding(s):
+    """Another program overwrites a MiB of a download while it seeds: the next run
+    checks the file and fetches those pieces again before it says the download is complete."""
+    s.make_program(size="4M")
+    s.start_server()
+    program = s.start()
+    download_to_completion(s, program)
+    program.wait_for("Seeding")
+    time.sleep(0.05)  # a time of its own for the other program's write
+    with open(os.path.join(s.destination, s.name), "r+b") as file:
+        file.seek(1 << 20)
+        file.write(b"x" * (1 << 20))
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, "exit code of the first run")
+
+    again = s.start()
+    download_to_completion(s, again)
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www),
+          "complete with the wrong bytes:\n" + again.text())
+    again.process.send_signal(signal.SIGINT)
+    check(again.exit_code() == 0, "exit code of the second run")
+
+
+def case_folder_removed_while_downloading(s):
+    """The destination folder removed while the download runs: the download stops with the
+    reason and is never reported complete; the next run fetches it all again."""
+    s.make_program(size="8M")
+    s.start_server()
+    s.slow_loopback("16mbit")  # about 2 MB/s: the download takes a few seconds
+    program = s.start()
+    program.wait_for("Folder: ")
+    program.type(s.destination)
+    program.wait_for("Downloading")
+    time.sleep(1)
+    check("Download completed" not in program.text(), "finished before the folder was removed")
+    shutil.rmtree(s.destination)
+    program.wait_for("== Torrent Problem! ==")
+    program.wait_for("Download stopped: the file was removed or replaced by another program "
+                     f"({s.destination}/{s.name})")
+    program.wait_for("Paused - ")
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, "exit code")
+    out = program.text()
+    check("Download completed" not in out and "Seeding" not in out, out)
+
+    s.slow_loopback("1gbit")
+    os.makedirs(s.destination)
+    download_and_close(s, s.start(), "second run")
+
+
 def case_output_closed(s):
     """Output to a pipe whose reader went away (| head) ends neither the download nor the shutdown."""
     s.make_program()
