@@ -66,9 +66,9 @@ def package(args, root):
     fields = dict(line.split(": ", 1) for line in output(["dpkg-deb", "-f", deb]).splitlines() if ": " in line)
     e2e.check(fields.get("Package") == "quillow", fields)
     depends, recommends = fields.get("Depends", ""), fields.get("Recommends", "")
-    e2e.check("libtorrent-rasterbar" in depends and "libc6" in depends, "Depends: " + depends)
-    e2e.check("gtk" not in depends, "a server would need a desktop: Depends: " + depends)
-    e2e.check("libgtk-3-0" in recommends, "Recommends: " + recommends)
+    # The program carries the engine, TLS and the C++ runtime: it needs the C library only.
+    e2e.check(depends.startswith("libc6 ") and "," not in depends, "Depends: " + depends)
+    e2e.check("libgtk-3-0" in recommends and "libwebkit2gtk-4.1-0" in recommends, "Recommends: " + recommends)
 
     bindir, share = args.prefix.lstrip("/") + "/bin", args.prefix.lstrip("/") + "/share"
     expected = [f"{bindir}/quillow", f"{bindir}/quillow-stamp", args.system_dir.lstrip("/") + "/gtk-presenter.so",
