@@ -11,8 +11,15 @@
 
 namespace {
 
+// Asked on the program's window thread only (its probe, CoCreateInstance);
+// the statics are plain values, so the library needs no C++ runtime.
 HMODULE Control() {
-  static HMODULE s_control = LoadLibraryA("shdocvw-webkit.so");
+  static bool s_tried = false;
+  static HMODULE s_control = nullptr;
+  if (!s_tried) {
+    s_tried = true;
+    s_control = LoadLibraryA("shdocvw-webkit.so");
+  }
   return s_control;
 }
 
