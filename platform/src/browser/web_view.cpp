@@ -7,6 +7,7 @@
 #include <deque>
 #include <utility>
 
+#include "browser/page_limits.h"
 #include "browser/web_context.h"
 
 namespace browser {
@@ -23,8 +24,14 @@ struct ViewState {
   std::deque<std::string> ownLoads;
   bool hasDocument = false;
   // The load in progress ended without a document of its own: it was
-  // replaced by another, or what it fetched was refused.
+  // replaced by another, what it fetched was refused, or it failed.
   bool unreported = false;
+  // The last navigation let through failed. WebKit then shows an empty page
+  // of its own ("about:blank", never asked about, and sometimes without
+  // reporting the failure), which is no document of the host's either.
+  bool failed = false;
+  // Where the last navigation let through was going.
+  std::string letThrough;
 
   void Load(const std::string& uri) {
     webkit_web_view_load_uri(view, uri.c_str());
@@ -57,7 +64,7 @@ std::string RequestUri(WebKitNavigationAction* action) {
 
 // Redirects of a navigation that was allowed pass with it. A response that
 // cannot be shown would be downloaded: it is refused. New windows reach
-// "create".
+// "create", those a script opens unasked too.
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer data) {
   auto* state = static_cast<ViewState*>(data);
@@ -71,10 +78,13 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const std::string uri = RequestUri(action);
-  if (webkit_navigation_action_is_redirect(action) || state->TakeOwnLoad(uri) || state->Allow(uri))
+  if (webkit_navigation_action_is_redirect(action) || state->TakeOwnLoad(uri) || state->Allow(uri)) {
+    state->failed = false;
+    state->letThrough = uri;
     webkit_policy_decision_use(decision);
-  else
+  } else {
     webkit_policy_decision_ignore(decision);
+  }
   return TRUE;
 }
 
@@ -86,12 +96,15 @@ GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
   return nullptr;
 }
 
+// A load that failed leaves no document of its own: WebKit's page saying why
+// ("Could not connect to …") is not shown, and nothing is reported complete.
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR,
-                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
-    static_cast<ViewState*>(data)->unreported = true;
-  return FALSE;  // other failures show WebKit's error page, a document of its own
+  auto* state = static_cast<ViewState*>(data);
+  state->unreported = true;
+  if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+      !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    state->failed = true;
+  return TRUE;
 }
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -104,9 +117,10 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
       state->hasDocument = true;
       break;
     case WEBKIT_LOAD_FINISHED:
-      if (!std::exchange(state->unreported, false) && state->client != nullptr) {
-        const char* uri = webkit_web_view_get_uri(view);
-        state->client->DocumentLoaded(uri != nullptr ? uri : "");
+      if (!std::exchange(state->unreported, false) && !state->failed && state->client != nullptr) {
+        const char* shown = webkit_web_view_get_uri(view);
+        const std::string uri = shown != nullptr ? shown : "";
+        if (uri != "about:blank" || state->letThrough == uri) state->client->DocumentLoaded(uri);
       }
       break;
     case WEBKIT_LOAD_REDIRECTED:
@@ -145,6 +159,9 @@ WebView::WebView(WebViewClient& client)
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // Not a pop-up blocker's silence: such a window is asked for like any other.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  LimitPage(view_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), state_);
   g_signal_connect(view_, "create", G_CALLBACK(OnCreate), state_);
   g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), state_);

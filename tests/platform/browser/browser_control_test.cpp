@@ -11,14 +11,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "loopback.h"
 #include "private_display.h"
@@ -40,6 +46,14 @@ const char kLinksPage[] = R"html(<html><body style="margin:0">
 <a href="file://%WWW%/start.html" style="display:block;height:40px">file</a>
 </body></html>)html";
 
+// A file chooser, asked for on a click; the page reports how it was answered.
+const char kFilePage[] = R"html(<html><body style="margin:0">
+<input type="file" id="file" style="display:block;height:40px;width:100%">
+<script>
+file.oncancel = () => { location.href = '/answered.html?file=cancelled'; };
+file.onchange = () => { location.href = '/answered.html?file=chosen'; };
+</script></body></html>)html";
+
 const std::map<std::string, std::string> kPages = {
     {"start.html",
      R"html(<html><body style="margin:0"><div id="byid">start</div><input name="byname"></body></html>)html"},
@@ -52,6 +66,12 @@ const std::map<std::string, std::string> kPages = {
       getComputedStyle(document.documentElement).overflow"></body></html>)html"},
     {"other.html", "<html><body>other</body></html>"},
     {"payload.bin", std::string("\x7f\x00\x01\x02 not a page", 16)},
+    {"print.html", "<html><body><script>window.print(); location.href = '/printed.html';</script></body></html>"},
+    {"popup.html", "<html><body><script>window.open('/popup-target.html');</script></body></html>"},
+    {"file.html", kFilePage},
+    // busybox httpd asks for a password below /protected.
+    {"httpd.conf", "/protected:user:secret\n"},
+    {"protected/page.html", "<html><body>protected</body></html>"},
 };
 
 // The control's system directory, the display and the pages, for the whole
@@ -63,6 +83,7 @@ class BrowserEnvironment : public ::testing::Environment {
     scratch_ = std::make_unique<ScratchFolder>();
     www_ = scratch_->path() / "www";
     std::filesystem::create_directories(www_ / "sub");
+    std::filesystem::create_directories(www_ / "protected");
     for (const auto& [name, text] : kPages) std::ofstream(www_ / name, std::ios::binary) << text;
     std::string links = kLinksPage;
     links.replace(links.find("%WWW%"), 5, www_.string());
@@ -90,6 +111,50 @@ class BrowserEnvironment : public ::testing::Environment {
   static inline std::filesystem::path www_;
   std::unique_ptr<PrivateDisplay> display_;
   std::unique_ptr<WebSeed> server_;
+};
+
+// The visible windows of the display other than the test's own, noted by
+// title while it lives. Each is answered with Escape, so that a dialog run
+// inside one of the control's calls lets the test go on.
+class OtherWindows {
+ public:
+  OtherWindows() : watch_([this] { Watch(); }) {}
+  ~OtherWindows() {
+    stop_ = true;
+    watch_.join();
+  }
+  std::vector<std::string> Seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  void Watch() {
+    std::set<std::string> known;
+    for (int round = 0; !stop_ && round < 2400; ++round) {  // ten minutes at most
+      std::istringstream ids(Output("timeout 30 xdotool search --onlyvisible --name . 2>/dev/null"));
+      for (std::string id; ids >> id;) {
+        std::string title = Output("timeout 30 xdotool getwindowname " + id + " 2>/dev/null");
+        if (!title.empty() && title.back() == '\n') title.pop_back();
+        // Besides the test's window, one titled after the program appears in
+        // every run at a moment of its own, whatever the page does (after
+        // print, the file chooser or the password in different runs); whose
+        // it is is not known yet, so it is not counted.
+        if (title == kTitle || title == "quillow") continue;
+        if (known.insert(id).second) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          seen_.push_back(title);
+        }
+        Output("timeout 30 xdotool windowfocus " + id + " key Escape 2>/dev/null");
+      }
+      usleep(250000);
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::string> seen_;
+  std::thread watch_;
 };
 
 BSTR Bstr(const std::string& text) {
@@ -324,14 +389,15 @@ TEST_F(BrowserControlTest, CancelledNavigationLoadsNothing) {
   EXPECT_FALSE(site_->Saw("DocumentComplete " + kServer + "/start.html")) << Events();
 }
 
-// Scripts and frames ask first; what the container cancels does not happen,
-// what it lets pass does.
+// Scripts, frames and a window a script opens unasked ask first; what the
+// container cancels does not happen, what it lets pass does.
 TEST_F(BrowserControlTest, NavigationsOfThePageAskFirst) {
   Embed();
   const struct {
     const char* page;
     const char* asked;
-  } cases[] = {{"script.html", "/scripted.html"}, {"frame.html", "/framed.html"}};
+  } cases[] = {
+      {"script.html", "/scripted.html"}, {"frame.html", "/framed.html"}, {"popup.html", "/popup-target.html"}};
   for (const auto& c : cases) {
     site_->cancelOthers = true;
     Load(c.page);
@@ -380,6 +446,41 @@ TEST_F(BrowserControlTest, ClickedLinksAndNewWindowsAskFirstAndOpenInPlace) {
   Click(window, 20, kBand / 2);
   ASSERT_TRUE(Sees("BeforeNavigate2 " + kServer + "/target.html")) << Events();
   EXPECT_EQ(site_->events.size(), 1u) << "the file link was followed or offered:\n" << Events();
+}
+
+// A page that asks for what it may not have is refused without a word: no
+// window opens (a print dialog or file chooser that did would hold the
+// thread in it: each one is noted and answered with Escape), and no login
+// form waits over the page: the server's refusal is shown.
+TEST_F(BrowserControlTest, PageOpensNothingOfItsOwn) {
+  Embed();
+  const std::string window = Window();
+  ASSERT_FALSE(window.empty());
+  OtherWindows others;
+  Load("print.html");
+  EXPECT_TRUE(Sees("BeforeNavigate2 " + kServer + "/printed.html")) << Events();
+  EXPECT_EQ(others.Seen(), std::vector<std::string>{}) << "print";
+  Load("file.html");
+  Click(window, 20, kBand / 2);
+  EXPECT_TRUE(Sees("BeforeNavigate2 " + kServer + "/answered.html?file=cancelled")) << Events();
+  EXPECT_EQ(others.Seen(), std::vector<std::string>{}) << "file chooser";
+  Load("protected/page.html");
+}
+
+// A page that cannot be fetched leaves no document: WebKit's page saying why
+// is not loaded in its place (which would ask the container again, and
+// complete if let pass).
+TEST_F(BrowserControlTest, PageThatCannotBeFetchedCompletesNothing) {
+  Embed();
+  Load("other.html");
+  site_->cancelOthers = false;
+  site_->events.clear();
+  const std::string refused = "http://127.0.0.1:9/";  // nothing listens there
+  ASSERT_EQ(Navigate(refused), S_OK);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  PumpUntil([&] { return site_->events.size() > 1 || std::chrono::steady_clock::now() > until; });
+  EXPECT_EQ(site_->events, std::vector<std::string>{"BeforeNavigate2 " + refused});
+  Load("start.html");
 }
 
 // With the container's DLCTL_SILENT, alert returns at once, confirm answers

@@ -48,6 +48,8 @@ CONTROLS = {
     "progress bar": (10, 75, 491, 17),
     "button": (420, 106, 89, 25),
 }
+# A caption leaves at least this many pixels of its rectangle empty at its right end.
+CAPTION_ROOM = 4
 
 
 class Run:
@@ -105,6 +107,10 @@ def check_layout(shot, top, shift):
     check(all(line), "no line under the menu bar")
     # The panel frame's left edge at x 1, from y 2 to 101.
     check(all(shot.ink(0, top + y + shift, 3, 1) for y in range(6, 98, 8)), "no panel frame")
+    for name in ("File:", "Status:"):
+        x, y, w, h = CONTROLS[name]
+        check(shot.ink(x + w - CAPTION_ROOM, top + y + shift, CAPTION_ROOM, h) == 0,
+              f"{name!r} fills its {w} pixels: no room before the text beside it")
     # Nothing drawn between the frame and the button's row, left of it.
     check(shot.ink(10, top + 104 + shift, 400, 27) == 0, "something below the frame")
 
@@ -329,12 +335,12 @@ def case_web_view(r):
     check(program.exit_code() == 0, "exit code")
 
 
-def case_empty_start_page(r):
-    """A package whose start page is empty: the full layout, but the web view stays hidden,
-    though a page waits at the built-in address."""
-    r.setup.make_program(size="8M", comment="")
+def empty_web_view(r, comment):
+    """The full layout, but the web view's area stays empty in the window's colour until the
+    download has completed, though a page waits at the built-in address."""
+    r.setup.make_program(size="8M", comment=comment)
     r.setup.start_server()
-    r.setup.slow_loopback("16mbit")  # a few seconds: time enough for a page to show
+    r.setup.slow_loopback("4mbit")  # about 16 s: time enough for a page, or WebKit's error, to show
     r.with_browser()
     program = r.start()
     r.desktop.choose_folder(PROMPT, r.setup.destination)
@@ -347,6 +353,54 @@ def case_empty_start_page(r):
     check(shot.ink(0, top + WEB_VIEW_TOP, CLIENT_WIDTH, WEB_VIEW_HEIGHT) == 0,
           "something in the web view's area")
     press_button(r, window, top, WEB_VIEW_HEIGHT)
+    check(program.exit_code() == 0, "exit code")
+
+
+def case_empty_start_page(r):
+    """A package whose start page is empty."""
+    empty_web_view(r, "")
+
+
+def case_unreachable_start_page(r):
+    """A start page that cannot be fetched: nothing listens at its address."""
+    empty_web_view(r, "http://127.0.0.1:9/")
+
+
+# A start page that asks to print a second after loading and then goes on to a page that
+# asks again twice a second: a page that prints at the wrong moment.
+PRINTING_PAGE = """<html><body><h1>Quillow test download</h1><script>
+setTimeout(() => { window.print(); location.href = '/printed.html'; }, 1000);</script></body></html>
+"""
+PRINTED_PAGE = """<html><body style="margin:0"><div style="height:40px; background:rgb(0,0,200)"></div>
+<script>setInterval(() => window.print(), 500);</script></body></html>
+"""
+
+
+def case_page_prints(r):
+    """A page's print() opens nothing and goes on at once; the completion box keeps the
+    keyboard, and Return closes it."""
+    for name, text in (("index.html", PRINTING_PAGE), ("printed.html", PRINTED_PAGE)):
+        with open(os.path.join(r.setup.www, name), "w") as page:
+            page.write(text)
+    r.setup.make_program(size="8M")
+    r.setup.start_server()
+    r.setup.slow_loopback("16mbit")  # a few seconds: the page prints before and after the box
+    r.with_browser()
+    program = r.start()
+    r.desktop.choose_folder(PROMPT, r.setup.destination)
+    window = r.main_window()
+    view = WebView(r, window, client_top(r, window, FULL))
+    view.wait_for_colour(300, 20, (0, 0, 200), "the page after its first print()")
+    box = r.desktop.window("^Download complete!$")
+    r.desktop.until(lambda: r.desktop.xdotool("getactivewindow", check=False) == box, "the box in front")
+    time.sleep(2)  # four more print() calls
+    others = [w for w in r.desktop.windows(".") if w not in (window, box)]
+    check(not others, "the page opened windows: "
+          + ", ".join(r.desktop.xdotool("getwindowname", w, check=False) or w for w in others))
+    check(r.desktop.xdotool("getactivewindow", check=False) == box, "the box lost the keyboard")
+    r.desktop.xdotool("key", "--clearmodifiers", "Return")
+    r.desktop.gone(box)
+    r.desktop.keys(window, "alt+F4")
     check(program.exit_code() == 0, "exit code")
 
 

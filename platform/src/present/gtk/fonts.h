@@ -1,5 +1,6 @@
 // Fonts of LOGFONTA descriptions, as GTK draws them. The face is matched by
-// fontconfig, so a face that is not installed falls back to the nearest one.
+// fontconfig, so a face that is not installed falls back to the nearest one,
+// drawn smaller where that one is wider than the text's room allows.
 #pragma once
 
 #include <gtk/gtk.h>
