@@ -90,12 +90,14 @@ bool WaitForCompletion(const libtorrent::torrent_handle& torrent, int seconds = 
 }
 
 // Watches the download as the status timer does, ten times a second, until
-// `done` holds (at most `seconds`); answers all it told the user, in order.
+// `done` holds or the download is stopped (at most `seconds`); answers all it
+// told the user, in order.
 std::vector<std::string> WatchUntil(libtorrent::session& session,
                                     const libtorrent::torrent_handle& torrent,
                                     const std::function<bool()>& done, int seconds = 60) {
   std::vector<std::string> told;
-  for (int tick = 0; tick < seconds * 10 && !done(); ++tick) {
+  auto stopped = [&] { return !told.empty() && told.back().starts_with("Download stopped: "); };
+  for (int tick = 0; tick < seconds * 10 && !stopped() && !done(); ++tick) {
     const libtorrent::torrent_status status = ReadStatus(torrent);
     std::vector<libtorrent::alert*> alerts;
     session.pop_alerts(&alerts);
@@ -471,10 +473,8 @@ TEST_F(DownloadTest, AFileTakenAwayWhileDownloadingStopsTheDownload) {
     std::vector<libtorrent::alert*> refused;  // the web seed was not there yet
     session->pop_alerts(&refused);
     auto webSeed = std::make_unique<WebSeedServer>(payloads(), kWebSeedPort);
-    std::vector<std::string> told = WatchUntil(*session, torrent, [&] {
-      const libtorrent::torrent_status status = torrent.status();
-      return IsComplete(status.state) || (status.flags & libtorrent::torrent_flags::paused);
-    });
+    std::vector<std::string> told =
+        WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); });
     ASSERT_FALSE(told.empty()) << c.what << ": " << torrent.status().state;
     EXPECT_EQ(told.back(), "Download stopped: " + std::string(c.reason) + " (" + file.string() + ")")
         << c.what;

@@ -56,6 +56,9 @@ def exports(program, exports_map, layer, *modules):
     # C names stand bare, C++ names quoted as nm -C writes them.
     listed = set(re.findall(r'"([^"]+)";', script)) | set(re.findall(r"^\s*([A-Za-z_]\w*);", script, re.M))
     exported = {line.split(None, 2)[2] for line in output("nm", "-D", "-C", "--defined-only", program).splitlines()}
+    # The C library's data the program uses is copied into it by the linker and
+    # shows as defined there, under the C library's version.
+    exported = {name for name in exported if "@GLIBC_" not in name}
     problems = [f"{program} exports {name}" for name in sorted(exported - listed - LINKER_MADE)]
     # What a module imports of the layer (LAYER, its static library).
     held = {line.split(None, 2)[2] for line in output("nm", "-C", "--defined-only", layer).splitlines()

@@ -48,14 +48,6 @@ class BareRoot:
             os.chmod(target, mode)
         return target
 
-    def add_libraries_of(self, program):
-        """The shared libraries `program` needs, at their paths: none beyond the C library's
-        for a program that carries the rest itself."""
-        listing = subprocess.run(["ldd", program], stdout=subprocess.PIPE, check=True, text=True).stdout
-        for path in re.findall(r"=> (/\S+)", listing):
-            if not os.path.lexists(self.inside(path)):
-                self.add(os.path.realpath(path), path)
-
     def command(self, argv):
         """The command line that runs `argv` (paths of the root) chrooted in it."""
         return [shutil.which("unshare"), "--mount", "/bin/sh", "-c", ENTER, "bare-root", shutil.which("mount"),

@@ -19,6 +19,7 @@ import shutil
 import signal
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -31,6 +32,54 @@ from bare_root import BareRoot  # noqa: E402
 PORT = 8080
 TLS_PORT = 8443
 WAIT = 60  # seconds any single expected event may take
+
+
+def stamp_unchecked(program, torrent, output):
+    """A copy of `program` carrying `torrent` as its package, as quillow-stamp writes one but
+    without its refusals: the cases here hand the program names that quillow-stamp refuses
+    (control bytes, a NUL), as anyone can by writing the file themselves. The resource
+    archive at the end of the file: u32 count, then per entry type, name (u8 0 + u16 id, or
+    u8 1 + u16 length + text), u16 language, u32 size, bytes; trailer u64 length + magic."""
+    with open(program, "rb") as file:
+        data = file.read()
+    check(data[-8:] == b"QRESARC1", f"{program} carries no resource archive")
+    start = len(data) - struct.unpack_from("<Q", data, len(data) - 16)[0]
+    archive, at = data[start:-16], 4
+    entries = []
+
+    def read_name():
+        nonlocal at
+        if archive[at] == 0:
+            name = ("id", struct.unpack_from("<H", archive, at + 1)[0])
+            at += 3
+        else:
+            length = struct.unpack_from("<H", archive, at + 1)[0]
+            name = ("text", archive[at + 3:at + 3 + length])
+            at += 3 + length
+        return name
+
+    for _ in range(struct.unpack_from("<I", archive, 0)[0]):
+        kind, name = read_name(), read_name()
+        language, size = struct.unpack_from("<HI", archive, at)
+        entries.append([kind, name, language, archive[at + 6:at + 6 + size]])
+        at += 6 + size
+    with open(torrent, "rb") as file:
+        package = file.read()
+    for entry in entries:
+        if entry[0][0] == "text" and entry[0][1].upper() == b"BINARY" and entry[1] == ("id", 107):
+            entry[3] = package
+
+    def write_name(name):
+        if name[0] == "id":
+            return struct.pack("<BH", 0, name[1])
+        return struct.pack("<BH", 1, len(name[1])) + name[1]
+
+    body = struct.pack("<I", len(entries)) + b"".join(
+        write_name(kind) + write_name(name) + struct.pack("<HI", language, len(payload)) + payload
+        for kind, name, language, payload in entries)
+    with open(output, "wb") as file:
+        file.write(data[:start] + body + struct.pack("<Q", len(body) + 16) + b"QRESARC1")
+    os.chmod(output, 0o755)
 
 
 class Failure(Exception):
@@ -228,7 +277,7 @@ class Setup:
         if comment is not None:
             set_comment(torrent, comment)
         self.exe = os.path.join(self.root, "quillow-test")
-        run([self.args.stamp, "--torrent", torrent, "--output", self.exe, "--exe", self.args.quillow])
+        stamp_unchecked(self.args.quillow, torrent, self.exe)
         return self.exe
 
     def start_server(self):
@@ -265,7 +314,7 @@ class Setup:
             data = file.read().replace(b"4:name11:payload.bin", b"4:name%d:%s" % (len(name), name))
         with open(torrent, "wb") as file:
             file.write(data)
-        run([self.args.stamp, "--torrent", torrent, "--output", exe, "--exe", self.args.quillow])
+        stamp_unchecked(self.args.quillow, torrent, exe)
         return exe
 
     def hold_mount(self, options, folder):
@@ -752,7 +801,8 @@ def case_no_desktop_libraries(s):
     says why there is no window."""
     s.make_program()
     root, env = bare_root(s)
-    root.add_libraries_of(s.exe)  # its own, where it does not carry them: none of the desktop's
+    # A machine's certificate store, so that the missing window is all there is to say.
+    root.add("/etc/ssl/certs/ca-certificates.crt", "/etc/ssl/certs/ca-certificates.crt")
     env["DISPLAY"] = ":0"
     program = s.start(root.command(["/quillow"]), env)
     program.wait_for("Folder: ")
