@@ -263,7 +263,11 @@ def case_prompts(r):
 
 def case_about(r):
     """Help > About opens one dialog; choosing it again raises that one."""
-    r.setup.make_program()
+    r.setup.make_program(size="32M")
+    # A source that serves, slowly: neither the completion box nor the box that
+    # tells of a failing source takes the keyboard while the case runs.
+    r.setup.start_server()
+    r.setup.slow_loopback("4mbit")
     program = r.start()
     r.desktop.choose_folder(PROMPT, r.setup.destination)
     window = r.main_window()
@@ -406,7 +410,11 @@ def case_page_prints(r):
 
 def case_second_instance(r):
     """A second start restores and activates the first copy's window."""
-    r.setup.make_program()
+    r.setup.make_program(size="32M")
+    # A source that serves, slowly: neither the completion box nor the box that
+    # tells of a failing source takes the keyboard while the case runs.
+    r.setup.start_server()
+    r.setup.slow_loopback("4mbit")
     first = r.start()
     r.desktop.choose_folder(PROMPT, r.setup.destination)
     window = r.main_window()
