@@ -470,18 +470,24 @@ def case_changed_while_seeding(s):
     check(again.exit_code() == 0, "exit code of the second run")
 
 
-def case_folder_removed_while_downloading(s):
-    """The destination folder removed while the download runs: the download stops with the
-    reason and is never reported complete; the next run fetches it all again."""
+def start_slow_download(s, what):
+    """A copy of the program a second into a download of a few seconds (about 2 MB/s)."""
     s.make_program(size="8M")
     s.start_server()
-    s.slow_loopback("16mbit")  # about 2 MB/s: the download takes a few seconds
+    s.slow_loopback("16mbit")
     program = s.start()
     program.wait_for("Folder: ")
     program.type(s.destination)
     program.wait_for("Downloading")
     time.sleep(1)
-    check("Download completed" not in program.text(), "finished before the folder was removed")
+    check("Download completed" not in program.text(), f"finished {what}")
+    return program
+
+
+def case_folder_removed_while_downloading(s):
+    """The destination folder removed while the download runs: the download stops with the
+    reason and is never reported complete; the next run fetches it all again."""
+    program = start_slow_download(s, "before the folder was removed")
     shutil.rmtree(s.destination)
     program.wait_for("== Torrent Problem! ==")
     program.wait_for("Download stopped: the file was removed or replaced by another program "
@@ -525,15 +531,7 @@ def case_output_closed(s):
 
 
 def case_killed_then_restarted(s):
-    s.make_program(size="8M")
-    s.start_server()
-    s.slow_loopback("16mbit")  # about 2 MB/s: the download takes a few seconds
-    program = s.start()
-    program.wait_for("Folder: ")
-    program.type(s.destination)
-    program.wait_for("Downloading")
-    time.sleep(1)
-    check("Download completed" not in program.text(), "finished before it could be killed")
+    program = start_slow_download(s, "before it could be killed")
     program.process.kill()
     program.exit_code()
 
