@@ -50,8 +50,18 @@ class BareRoot:
 
     def command(self, argv):
         """The command line that runs `argv` (paths of the root) chrooted in it."""
-        return [shutil.which("unshare"), "--mount", "/bin/sh", "-c", ENTER, "bare-root", shutil.which("mount"),
-                shutil.which("chroot"), self.path, *argv]
+        return [system_tool("unshare"), "--mount", "/bin/sh", "-c", ENTER, "bare-root", system_tool("mount"),
+                system_tool("chroot"), self.path, *argv]
+
+
+def system_tool(name):
+    """The path of an administration tool, found in the sbin folders too: a
+    normal user's PATH leaves them out (chroot, tc), though the tool runs in
+    the private network namespace all the same."""
+    path = shutil.which(name, path=os.pathsep.join([os.environ.get("PATH", ""), "/usr/sbin", "/sbin"]))
+    if path is None:
+        raise RuntimeError(f"{name} is not installed")
+    return path
 
 
 def c_library_files():

@@ -27,7 +27,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from bare_root import BareRoot  # noqa: E402
+from bare_root import BareRoot, system_tool  # noqa: E402
 
 PORT = 8080
 TLS_PORT = 8443
@@ -84,16 +84,6 @@ def stamp_unchecked(program, torrent, output):
 
 class Failure(Exception):
     pass
-
-
-def system_tool(name):
-    """The path of an administration tool, found in the sbin folders too: a
-    normal user's PATH leaves them out, though the tool runs in the private
-    network namespace all the same."""
-    path = shutil.which(name, path=os.pathsep.join([os.environ.get("PATH", ""), "/usr/sbin", "/sbin"]))
-    if path is None:
-        raise Failure(f"{name} is not installed")
-    return path
 
 
 def check(condition, message):
