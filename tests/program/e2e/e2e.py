@@ -784,6 +784,37 @@ def case_bare_root_download(s):
     check(again.exit_code() == 0, "exit code of the resumed run")
 
 
+def case_bare_root_https(s):
+    """With only the C library beside it and a test CA at the machine's usual bundle path, the
+    stamped copy downloads over HTTPS; a server signed by a stranger gets the problem box."""
+    certificates = make_certificates(s.root)
+    s.make_program(web_seed=f"https://127.0.0.1:{TLS_PORT}/")
+    root, env = bare_root(s)
+    root.add(certificates["ca"], "/etc/ssl/certs/ca-certificates.crt")
+    s.start_https_server(certificates["trusted"])
+    program = s.start(root.command(["/quillow"]), env)
+    program.wait_for("Folder: ")
+    program.type("/downloads")
+    program.wait_for("Download completed successfully!")
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, "exit code after SIGINT")
+    check(s.payload_hash(root.inside("downloads")) == s.payload_hash(s.www), "the downloaded file differs")
+
+    s.stop_server()
+    s.start_https_server(certificates["stranger"])
+    os.makedirs(root.inside("elsewhere"))
+    env["XDG_DATA_HOME"] = "/elsewhere"  # no resume data: the download starts afresh
+    shutil.rmtree(root.inside("downloads"))
+    os.makedirs(root.inside("downloads"))
+    refused = s.start(root.command(["/quillow"]), env)
+    refused.wait_for("Folder: ")
+    refused.type("/downloads")
+    refused.wait_for("certificate could not be verified, so it is not trusted")
+    refused.process.send_signal(signal.SIGINT)
+    check(refused.exit_code() == 0, "exit code of the refused run")
+    check("Download completed" not in refused.text(), refused.text())
+
+
 def case_no_desktop_libraries(s):
     """A display is named but the machine has no GTK: the terminal, and one debug line that
     says why there is no window."""
