@@ -758,15 +758,21 @@ def bare_root(s):
     return root, {"PATH": "/usr/bin:/bin", "HOME": "/", "XDG_DATA_HOME": "/data"}
 
 
+def start_in_root(s, root, env):
+    """The copy started in `root`, asked to download into its /downloads."""
+    program = s.start(root.command(["/quillow"]), env)
+    program.wait_for("Folder: ")
+    program.type("/downloads")
+    return program
+
+
 def case_bare_root_download(s):
     """With only the C library beside it, the stamped copy downloads from the web seed, saves
     its resume data, and a second start resumes from the disk to seeding."""
     s.make_program()
     s.start_server()
     root, env = bare_root(s)
-    program = s.start(root.command(["/quillow"]), env)
-    program.wait_for("Folder: ")
-    program.type("/downloads")
+    program = start_in_root(s, root, env)
     program.wait_for("Download completed successfully!")
     program.wait_for("Seeding")
     program.process.send_signal(signal.SIGINT)
@@ -776,9 +782,7 @@ def case_bare_root_download(s):
     check(os.path.exists(resume) and os.path.getsize(resume) > 0, "no resume file")
 
     s.stop_server()  # the data can only come from what is on disk
-    again = s.start(root.command(["/quillow"]), env)
-    again.wait_for("Folder: ")
-    again.type("/downloads")
+    again = start_in_root(s, root, env)
     again.wait_for("Seeding")
     again.process.send_signal(signal.SIGINT)
     check(again.exit_code() == 0, "exit code of the resumed run")
@@ -792,9 +796,7 @@ def case_bare_root_https(s):
     root, env = bare_root(s)
     root.add(certificates["ca"], "/etc/ssl/certs/ca-certificates.crt")
     s.start_https_server(certificates["trusted"])
-    program = s.start(root.command(["/quillow"]), env)
-    program.wait_for("Folder: ")
-    program.type("/downloads")
+    program = start_in_root(s, root, env)
     program.wait_for("Download completed successfully!")
     program.process.send_signal(signal.SIGINT)
     check(program.exit_code() == 0, "exit code after SIGINT")
@@ -806,9 +808,7 @@ def case_bare_root_https(s):
     env["XDG_DATA_HOME"] = "/elsewhere"  # no resume data: the download starts afresh
     shutil.rmtree(root.inside("downloads"))
     os.makedirs(root.inside("downloads"))
-    refused = s.start(root.command(["/quillow"]), env)
-    refused.wait_for("Folder: ")
-    refused.type("/downloads")
+    refused = start_in_root(s, root, env)
     refused.wait_for("certificate could not be verified, so it is not trusted")
     refused.process.send_signal(signal.SIGINT)
     check(refused.exit_code() == 0, "exit code of the refused run")
