@@ -1,4 +1,5 @@
 #include "download_watch.h"
+#include "web_seed_policy.h"
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -156,7 +157,10 @@ std::optional<std::string> WatchDownload(const std::vector<libtorrent::alert*>& 
   for (const auto& [seed, seen] : failures) {
     if (CountSourceFailure(s_watch, seed, seen.where, seen.failure, now)) torrent.remove_url_seed(seed);
   }
-  for (const std::string& url : TakeDueWebSeeds(s_watch, now)) torrent.add_url_seed(url);
+  // Seeds due again wait while the web seeds are held back for peers.
+  if (!SpareWebSeedServer(torrent, status, seeds, s_watch.retries)) {
+    for (const std::string& url : TakeDueWebSeeds(s_watch, now)) torrent.add_url_seed(url);
+  }
   const bool waiting = !(status.flags & libtorrent::torrent_flags::paused) &&
                        (status.state == libtorrent::torrent_status::downloading ||
                         status.state == libtorrent::torrent_status::downloading_metadata);

@@ -1,0 +1,50 @@
+// Sparing the distributor's server. The web seed is the distributor's server
+// and its bandwidth their bill; the copies of one download find each other
+// through its tracker. The engine treats a web seed as one more peer: copies
+// that run at the same time ask the server for the same ranges, and a copy
+// that its peers could serve asks the server all the same. So the program
+// holds the web seeds back while peers deliver, and puts them back as soon
+// as peers fall short: a copy alone gets the server at once, at full speed.
+#pragma once
+
+#include <libtorrent/fwd.hpp>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using PolicyClock = std::chrono::steady_clock;
+
+// Payload bytes a second over the last second, by where they came from.
+struct SourceRates {
+  double fromPeers = 0;
+  double fromWebSeeds = 0;
+};
+
+// A download starts with its web seeds in use.
+struct WebSeedPolicy {
+  bool held = false;
+  PolicyClock::time_point heldSince;
+  bool measured = false;       // a second has been measured
+  double bestWebSeedRate = 0;  // the web seeds' best second so far
+};
+
+// What the engine knows of other copies.
+struct SwarmView {
+  bool trackerAnswered = false;  // a tracker gave its list of peers
+  bool peersKnown = false;       // the engine knows of a peer, connected or not
+};
+
+// Whether the web seeds are held back now. `rates` are those of the second
+// that just ended, or none between two such seconds.
+bool HoldWebSeeds(WebSeedPolicy& policy, const SwarmView& swarm, const std::optional<SourceRates>& rates,
+                  PolicyClock::time_point now);
+
+// Called on every tick while the download runs: holds back the package's web
+// seeds `seeds` or puts them back as the policy says; those in `takenOut`
+// (failing, due again later) stay out. True while they are held.
+bool SpareWebSeedServer(const libtorrent::torrent_handle& torrent, const libtorrent::torrent_status& status,
+                        const std::vector<std::string>& seeds,
+                        const std::map<std::string, PolicyClock::time_point>& takenOut);

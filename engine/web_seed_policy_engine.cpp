@@ -1,0 +1,79 @@
+#include "web_seed_policy.h"
+
+#include <libtorrent/peer_info.hpp>
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Payload received so far, in all and from each peer connection.
+struct Received {
+  PolicyClock::time_point at;
+  std::int64_t total = 0;
+  std::map<libtorrent::tcp::endpoint, std::int64_t> byPeer;
+};
+
+// The rates of the second that ended, once a second. A web seed's
+// connection may end after each answer and take its count with it, a
+// peer's lasts: the web seeds are given what the peers did not bring.
+std::optional<SourceRates> MeasureRates(Received& last, const libtorrent::torrent_handle& torrent,
+                                        const libtorrent::torrent_status& status, PolicyClock::time_point now) {
+  if (now - last.at < std::chrono::seconds(1)) return std::nullopt;
+  std::vector<libtorrent::peer_info> peers;
+  torrent.get_peer_info(peers);
+  Received next{now, status.total_payload_download, {}};
+  std::int64_t fromPeers = 0;
+  for (const libtorrent::peer_info& peer : peers) {
+    if (peer.connection_type != libtorrent::peer_info::standard_bittorrent) continue;
+    next.byPeer[peer.ip] = peer.total_download;
+    auto before = last.byPeer.find(peer.ip);
+    fromPeers += peer.total_download - (before == last.byPeer.end() ? 0 : before->second);
+  }
+  const double seconds = std::chrono::duration<double>(now - last.at).count();
+  const std::int64_t all = next.total - last.total;
+  last = std::move(next);
+  return SourceRates{double(fromPeers) / seconds, double(std::max<std::int64_t>(all - fromPeers, 0)) / seconds};
+}
+
+void PutWebSeeds(const libtorrent::torrent_handle& torrent, bool held, const std::vector<std::string>& seeds,
+                 const std::map<std::string, PolicyClock::time_point>& takenOut) {
+  for (const std::string& seed : seeds) {
+    if (held) {
+      torrent.remove_url_seed(seed);
+    } else if (!takenOut.count(seed)) {
+      torrent.add_url_seed(seed);
+    }
+  }
+}
+
+}  // namespace
+
+bool SpareWebSeedServer(const libtorrent::torrent_handle& torrent, const libtorrent::torrent_status& status,
+                        const std::vector<std::string>& seeds,
+                        const std::map<std::string, PolicyClock::time_point>& takenOut) {
+  static WebSeedPolicy s_policy;
+  static Received s_received;
+  static libtorrent::torrent_handle s_torrent;
+  const PolicyClock::time_point now = PolicyClock::now();
+  if (s_torrent != torrent) {
+    s_policy = {};
+    s_received = {now, status.total_payload_download, {}};
+    s_torrent = torrent;
+  }
+  // Only a download that is fetching takes from web seeds; the seconds
+  // before it is (the check of the files) say nothing of its sources.
+  if (status.state != libtorrent::torrent_status::downloading ||
+      (status.flags & libtorrent::torrent_flags::paused)) {
+    s_received = {now, status.total_payload_download, {}};
+    return s_policy.held;
+  }
+  const SwarmView swarm{!status.current_tracker.empty(), status.list_peers > 0};
+  const bool wasHeld = s_policy.held;
+  if (HoldWebSeeds(s_policy, swarm, MeasureRates(s_received, torrent, status, now), now) != wasHeld) {
+    PutWebSeeds(torrent, s_policy.held, seeds, takenOut);
+  }
+  return s_policy.held;
+}
