@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "package.h"
 #include "resume_file.h"
+#include "web_seed_policy.h"
 
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/session.hpp>
@@ -44,6 +45,11 @@ libtorrent::torrent_handle Add(libtorrent::session& session, ResumeData resume,
                     libtorrent::torrent_flags::upload_mode |
                     libtorrent::torrent_flags::override_trackers |
                     libtorrent::torrent_flags::override_web_seeds);
+  // Web seeds wait for the trackers' word on peers (web_seed_policy.h).
+  if (StartsWithWebSeedsHeld(*params.ti)) {
+    params.flags |= libtorrent::torrent_flags::override_web_seeds;
+    params.url_seeds.clear();
+  }
   return session.add_torrent(std::move(params));
 }
 

@@ -1,5 +1,7 @@
 #include "web_seed_policy.h"
 
+#include <libtorrent/torrent_info.hpp>
+
 #include <algorithm>
 
 namespace {
@@ -27,14 +29,18 @@ bool PeersFallShort(const WebSeedPolicy& policy, const SourceRates& rates) {
 
 }  // namespace
 
+bool StartsWithWebSeedsHeld(const libtorrent::torrent_info& package) { return !package.trackers().empty(); }
+
+WebSeedPolicy StartWebSeedPolicy(bool held, PolicyClock::time_point now) {
+  WebSeedPolicy policy;
+  if (held) Hold(policy, now);
+  return policy;
+}
+
 bool HoldWebSeeds(WebSeedPolicy& policy, const SwarmView& swarm, const std::optional<SourceRates>& rates,
                   PolicyClock::time_point now) {
   if (!policy.held) {
-    // Peers named at the start get the first try: the server has hardly
-    // begun to send.
-    if (!policy.measured && swarm.peersKnown) Hold(policy, now);
-    if (!rates) return policy.held;
-    policy.measured = true;
+    if (!rates) return false;
     policy.bestWebSeedRate = std::max(policy.bestWebSeedRate, rates->fromWebSeeds);
     if (PeersServeBetter(*rates)) Hold(policy, now);
     return policy.held;

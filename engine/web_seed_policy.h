@@ -5,6 +5,8 @@
 // that its peers could serve asks the server all the same. So the program
 // holds the web seeds back while peers deliver, and puts them back as soon
 // as peers fall short: a copy alone gets the server at once, at full speed.
+// A download whose package names trackers waits for their first answer (or
+// for peers to deliver, at most a second) before it asks the server.
 #pragma once
 
 #include <libtorrent/fwd.hpp>
@@ -23,13 +25,17 @@ struct SourceRates {
   double fromWebSeeds = 0;
 };
 
-// A download starts with its web seeds in use.
 struct WebSeedPolicy {
   bool held = false;
   PolicyClock::time_point heldSince;
-  bool measured = false;       // a second has been measured
   double bestWebSeedRate = 0;  // the web seeds' best second so far
 };
+
+// Whether a download starts with its web seeds held back: when its package
+// names trackers, which may name peers.
+bool StartsWithWebSeedsHeld(const libtorrent::torrent_info& package);
+
+WebSeedPolicy StartWebSeedPolicy(bool held, PolicyClock::time_point now);
 
 // What the engine knows of other copies.
 struct SwarmView {

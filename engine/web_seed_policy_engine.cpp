@@ -2,6 +2,7 @@
 
 #include <libtorrent/peer_info.hpp>
 #include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_info.hpp>
 #include <libtorrent/torrent_status.hpp>
 
 #include <algorithm>
@@ -59,7 +60,8 @@ bool SpareWebSeedServer(const libtorrent::torrent_handle& torrent, const libtorr
   static libtorrent::torrent_handle s_torrent;
   const PolicyClock::time_point now = PolicyClock::now();
   if (s_torrent != torrent) {
-    s_policy = {};
+    std::shared_ptr<const libtorrent::torrent_info> package = status.torrent_file.lock();
+    s_policy = StartWebSeedPolicy(package && StartsWithWebSeedsHeld(*package), now);
     s_received = {now, status.total_payload_download, {}};
     s_torrent = torrent;
   }

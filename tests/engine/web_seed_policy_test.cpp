@@ -26,42 +26,44 @@ struct Tick {
 
 struct Case {
   const char* name;
+  bool startsHeld;  // the package names trackers
   std::vector<Tick> ticks;
 };
 
 TEST(WebSeedPolicyTest, HoldsTheServerBackOnlyWhilePeersDeliver) {
   const std::vector<Case> cases = {
-      {"a lone copy keeps the server from the first tick",
-       {{100, kNotYetAnswered, {}, false},
+      {"a copy without trackers uses the server from the first tick", false,
+       {{100, kNotYetAnswered, {}, false}, {1000, kNotYetAnswered, SourceRates{0, 20 * kMB}, false}}},
+      {"a copy that the tracker finds alone gets the server on its answer", true,
+       {{100, kNotYetAnswered, {}, true},
         {200, kAlone, {}, false},
         {1000, kAlone, SourceRates{0, 20 * kMB}, false},
         {2000, kAlone, SourceRates{0, 20 * kMB}, false}}},
-      {"peers named at the start get the first try, and the server comes back when they stop",
+      {"a tracker that does not answer holds the server back for a second", true,
+       {{100, kNotYetAnswered, {}, true}, {1000, kNotYetAnswered, SourceRates{0, 0}, false}}},
+      {"peers named by the tracker keep the server back while they deliver", true,
        {{100, kPeers, {}, true},
-        {1000, kPeers, SourceRates{30 * kMB, 2 * kMB}, true},
-        {2000, kPeers, SourceRates{20 * kMB, 0}, true},
-        {3000, kPeers, SourceRates{0, 0}, false}}},
-      {"peers named at the start that deliver nothing have a whole second, then the server is back",
-       {{100, kPeers, {}, true},
-        {1000, kPeers, SourceRates{0, 3 * kMB}, true},
-        {2000, kPeers, SourceRates{0, 0}, false}}},
-      {"peers that leave hand the server back at once",
+        {1000, kPeers, SourceRates{30 * kMB, 0}, true},
+        {2000, kPeers, SourceRates{1.5 * kMB, 0}, true},
+        {3000, kPeers, SourceRates{0.5 * kMB, 0}, false}}},
+      {"peers that leave hand the server back at once", true,
        {{100, kPeers, {}, true}, {300, kAlone, {}, false}}},
-      {"peers found later are taken once they serve better than the server",
+      {"peers found later are taken once they serve better than the server", false,
        {{1000, kAlone, SourceRates{0, 20 * kMB}, false},
         {2000, kPeers, SourceRates{8 * kMB, 12 * kMB}, false},
         {3000, kPeers, SourceRates{25 * kMB, 5 * kMB}, true},
         {3500, kPeers, {}, true},
         {4000, kPeers, SourceRates{12 * kMB, 0}, true},
         {5000, kPeers, SourceRates{9 * kMB, 0}, false}}},
-      {"slow peers never keep a copy off the server",
+      {"slow peers never keep a copy off the server", false,
        {{1000, kAlone, SourceRates{0, 20 * kMB}, false},
         {2000, kPeers, SourceRates{0.5 * kMB, 0}, false},
         {3000, kPeers, SourceRates{0.9 * kMB, 0.1 * kMB}, false}}},
   };
+
   for (const Case& test : cases) {
-    WebSeedPolicy policy;
     const PolicyClock::time_point start{};
+    WebSeedPolicy policy = StartWebSeedPolicy(test.startsHeld, start);
     for (const Tick& tick : test.ticks) {
       EXPECT_EQ(HoldWebSeeds(policy, tick.swarm, tick.rates, start + milliseconds(tick.at)), tick.held)
           << test.name << ", at " << tick.at << " ms";
