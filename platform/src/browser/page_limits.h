@@ -7,10 +7,10 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace browser {
 
-// Printing, file and colour choosers and HTTP authentication are refused
-// without a word to the user; full screen is not offered to the page at all.
-// Permission requests (location, notifications, camera, microphone,
-// clipboard, pointer lock) keep WebKit's own answers, which show nothing.
+// Printing, file and colour choosers, HTTP authentication and every
+// permission request (location, notifications, clipboard, pointer lock, …)
+// are refused without a word to the user; full screen, camera and microphone
+// are not offered to the page at all.
 void LimitPage(WebKitWebView* view);
 
 }  // namespace browser

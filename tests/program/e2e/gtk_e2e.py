@@ -408,6 +408,112 @@ def case_page_prints(r):
     check(program.exit_code() == 0, "exit code")
 
 
+# A start page that asks for every permission a page can ask for: some at once on loading, the
+# rest (those that need a click) on the first click. Each request has a block of its own in the
+# top row, grey while it waits for an answer and then coloured by the answer; once all are
+# answered a timer makes the block below blink. Camera and microphone are not even offered.
+PERMISSIONS = {"geolocation": "refused", "microphone": "not offered", "camera": "not offered",
+               "notifications": "refused", "clipboard": "refused", "pointer lock": "refused"}
+ANSWERS = {(0, 160, 0): "refused", (200, 0, 0): "granted", (0, 0, 200): "not offered",
+           (200, 120, 0): "failed otherwise", (128, 128, 128): "unanswered"}
+BLINK = [(200, 200, 0), (0, 200, 200)]
+ASKING_PAGE = """<html><body style="margin:0"><div id="row"></div>
+<div id="timer" style="position:absolute; top:50px; left:0; width:300px; height:40px"></div><script>
+const colours = {refused: 'rgb(0,160,0)', granted: 'rgb(200,0,0)', absent: 'rgb(0,0,200)',
+                 other: 'rgb(200,120,0)'};
+const blocks = %s.map((name, i) => {
+  const block = document.createElement('div');
+  block.style.cssText = `position:absolute; top:0; left:${i * 50}px; width:40px; height:40px;
+                         background:rgb(128,128,128)`;
+  document.getElementById('row').appendChild(block);
+  return block;
+});
+function refusedIf(name) { return e => e && e.name === name ? 'refused' : 'other'; }
+function media(kind) {
+  if (!navigator.mediaDevices) return Promise.resolve('absent');
+  return navigator.mediaDevices.getUserMedia({[kind]: true}).then(() => 'granted', refusedIf('NotAllowedError'));
+}
+function pointerLock(block) {
+  return new Promise(answer => {
+    document.addEventListener('pointerlockchange',
+                              () => answer(document.pointerLockElement ? 'granted' : 'other'), {once: true});
+    document.addEventListener('pointerlockerror', () => answer('refused'), {once: true});
+    const lock = block.requestPointerLock();
+    if (lock && lock.catch) lock.catch(() => {});
+  });
+}
+const asks = [
+  () => new Promise(answer => navigator.geolocation.getCurrentPosition(
+      () => answer('granted'), e => answer(e.code === e.PERMISSION_DENIED ? 'refused' : 'other'))),
+  () => media('audio'),
+  () => media('video'),
+  () => window.Notification ? Notification.requestPermission().then(
+      p => p === 'denied' ? 'refused' : p === 'granted' ? 'granted' : 'other') : Promise.resolve('absent'),
+  () => navigator.clipboard ? navigator.clipboard.readText().then(() => 'granted', refusedIf('NotAllowedError'))
+                            : Promise.resolve('absent'),
+  pointerLock,
+];
+function ask(i) {
+  let answer;
+  try { answer = asks[i](blocks[i]); } catch (e) { answer = Promise.resolve('other'); }
+  return answer.then(a => { blocks[i].style.background = colours[a]; });
+}
+const onLoad = [0, 1, 2].map(ask);
+document.addEventListener('click', () => {
+  Promise.all(onLoad.concat([3, 4, 5].map(ask))).then(() => {
+    let on = false;
+    setInterval(() => {
+      on = !on;
+      document.getElementById('timer').style.background = on ? 'rgb%s' : 'rgb%s';
+    }, 200);
+  });
+}, {once: true});
+</script></body></html>
+""" % (list(PERMISSIONS), BLINK[0], BLINK[1])
+
+
+def case_page_asks(r):
+    """A page's permission requests are all refused, none shows anything, the page goes on
+    running, and the main window keeps the keyboard."""
+    with open(os.path.join(r.setup.www, "index.html"), "w") as page:
+        page.write(ASKING_PAGE)
+    r.setup.make_program(size="32M")
+    r.setup.start_server()
+    r.setup.slow_loopback("4mbit")  # still downloading at the end: no completion box in the way
+    r.with_browser()
+    program = r.start()
+    r.desktop.choose_folder(PROMPT, r.setup.destination)
+    window = r.main_window()
+    view = WebView(r, window, client_top(r, window, FULL))
+
+    def answers():
+        shot = view.shot()
+        return [ANSWERS.get(shot.pixel(i * 50 + 20, view.top + 20), "not drawn")
+                for i in range(len(PERMISSIONS))]
+
+    r.desktop.until(lambda: "not drawn" not in answers(), "the page's blocks")
+    r.desktop.activate(window)
+    view.click(400, 20)
+    try:
+        r.desktop.until(lambda: "unanswered" not in answers(), "every request answered", timeout=20)
+    except DesktopFailure:
+        pass
+    told = answers()
+    check(told == list(PERMISSIONS.values()),
+          ", ".join(f"{name}: {answer}" for name, answer in zip(PERMISSIONS, told)))
+    for when in ("after the requests", "a while later"):
+        for colour in BLINK:
+            view.wait_for_colour(150, 70, colour, f"the page's timer running {when}")
+        time.sleep(2)
+    others = [w for w in r.desktop.windows(".") if w != window]
+    check(not others, "the page opened windows: "
+          + ", ".join(r.desktop.xdotool("getwindowname", w, check=False) or w for w in others))
+    check(r.desktop.xdotool("getactivewindow", check=False) == window, "the window lost the keyboard")
+    r.desktop.xdotool("key", "--clearmodifiers", "alt+F4")
+    r.desktop.gone(window)
+    check(program.exit_code() == 0, "exit code")
+
+
 def case_second_instance(r):
     """A second start restores and activates the first copy's window."""
     r.setup.make_program(size="32M")
