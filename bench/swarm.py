@@ -22,6 +22,7 @@ Figures of a scenario:
              --system DIR --sent LOG
 """
 import argparse
+import collections
 import hashlib
 import os
 import signal
@@ -229,8 +230,10 @@ def scenario(name, args, payload_sha1, size):
     announces = tracker.announces()
     sources = {address for address, _ in announces}
     expected = {copy.address for copy in copies}
-    print(f"  tracker: {len(announces)} announces from {len(sources)} addresses"
-          + ("" if sources == expected else f" (expected {sorted(expected)}, saw {sorted(sources)})"))
+    events = collections.Counter(event for _, event in announces)
+    print(f"  tracker: announces from {len(sources)} addresses"
+          + (", each copy's own" if sources == expected else f" (expected {sorted(expected)}, saw {sorted(sources)})")
+          + "; " + ", ".join(f"{event} {events[event]}" for event in sorted(events)))
     if sources != expected:
         print("  FAILED: the copies did not announce from their own addresses")
         return None

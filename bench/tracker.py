@@ -37,7 +37,7 @@ class Swarm:
     def announce(self, address, query):
         info_hash = query["info_hash"][0]
         port = int(query["port"][0])
-        event = query.get("event", ["-"])[0] or "-"
+        event = query.get("event", [""])[0] or "regular"
         with self.lock:
             peers = self.peers.setdefault(info_hash, {})
             if event == "stopped":
