@@ -24,11 +24,12 @@ enter_private_network() {
 
 # start_nginx DIR ROOT [LOG]: nginx in the background (its pid in NGINX_PID),
 # its files in DIR, serving the folder ROOT on 127.0.0.1:8090; with LOG, a
-# line for each request in it: the bytes sent for it, headers included.
+# line for each request in it: the client's address and the bytes sent for
+# it, headers included.
 # Returns once it answers.
 start_nginx() {
   if [ -n "${3:-}" ]; then
-    access="log_format sent '\$bytes_sent'; access_log $3 sent;"
+    access="log_format sent '\$remote_addr \$bytes_sent'; access_log $3 sent;"
   else
     access="access_log off;"
   fi

@@ -8,7 +8,8 @@ schedule, waits until every copy has said "Download completed successfully!"
 Figures of a scenario:
 - server ÷ payload: the bytes nginx sent for the scenario's requests (the sum
   of its access log's $bytes_sent, headers included, over the lines the
-  scenario added) over the payload's size;
+  scenario added) over the payload's size; and the bytes it sent to each copy
+  (by the client's address);
 - each copy's time: from its start to its notice; "all done": from the first
   copy's start to the last notice;
 - CPU: user + system seconds of each copy up to the last notice
@@ -158,9 +159,13 @@ class Copy:
 
 
 def bytes_sent(log, offset):
+    """{client address: bytes} nginx sent since OFFSET of its log."""
+    sent = collections.Counter()
     with open(log) as lines:
         lines.seek(offset)
-        return sum(int(line) for line in lines)
+        for address, count in map(str.split, lines):
+            sent[address] += int(count)
+    return sent
 
 
 def run_copies(copies, count, gap, args, folder):
@@ -214,16 +219,18 @@ def scenario(name, args, payload_sha1, size):
         tracker.stop()
         limit_server(False)
     time.sleep(0.5)  # nginx logs a request once its connection is closed
-    sent = bytes_sent(args.sent, offset)
+    sent_to = bytes_sent(args.sent, offset)
+    sent = sum(sent_to.values())
     first = copies[0].started
     last = max(copy.done for copy in copies)
 
-    print("  copy  address       start   done    time   CPU s  file")
+    print("  copy  address       start   done    time   CPU s  server MB  file")
     for copy in copies:
         path = os.path.join(copy.download, os.path.basename(args.payload))
         same = os.path.exists(path) and os.path.getsize(path) == size and sha1(path) == payload_sha1
         print(f"  {copy.index:4}  {copy.address:12} {copy.started:6.1f} {copy.done:6.1f} "
-              f"{copy.done - copy.started:7.1f} {copy.cpu:7.1f}  {'same' if same else 'DIFFERENT'}")
+              f"{copy.done - copy.started:7.1f} {copy.cpu:7.1f} {sent_to[copy.address] / 1e6:10.1f}  "
+              f"{'same' if same else 'DIFFERENT'}")
         if not same:
             print(f"  FAILED: copy {copy.index}'s file differs from the payload")
             return None
