@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The scenarios of bench/swarm, run in its private network namespace with
 its nginx up, and their report. Each scenario starts the tracker afresh
-(bench/tracker.py), shapes loopback when limited, starts the copies on their
+(tests/support/tracker.py), shapes loopback when limited, starts the copies on their
 schedule, waits until every copy has said "Download completed successfully!"
 (each seeds meanwhile), then closes them all as Ctrl+C does.
 
@@ -101,8 +101,7 @@ def curl_rate(name):
 class Tracker:
     def __init__(self, log):
         self.log = log
-        here = os.path.dirname(os.path.abspath(__file__))
-        self.process = subprocess.Popen([sys.executable, os.path.join(here, "tracker.py"), str(TRACKER_PORT),
+        self.process = subprocess.Popen([sys.executable, os.path.join(e2e.SUPPORT, "tracker.py"), str(TRACKER_PORT),
                                          str(TRACKER_INTERVAL), log], stdout=subprocess.PIPE)
         e2e.check(self.process.stdout.readline() == b"ready\n", "the tracker did not start")
 

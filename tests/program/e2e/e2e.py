@@ -8,6 +8,7 @@ httpd on 127.0.0.1, or over HTTPS a small server of this file's own with
 certificates made for the run. Every wait is bounded.
 
     e2e.py CASE --quillow EXE --stamp TOOL --maketorrent TOOL --corrupt EXE --system DIR
+           --own-address SHIM
 """
 import argparse
 import functools
@@ -26,11 +27,13 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support")
+sys.path.insert(0, SUPPORT)
 from bare_root import BareRoot, system_tool  # noqa: E402
 
 PORT = 8080
 TLS_PORT = 8443
+TRACKER_PORT = 6969
 WAIT = 60  # seconds any single expected event may take
 
 
@@ -187,10 +190,42 @@ class RangeHandler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         with open(path, "rb") as file:
             file.seek(first)
-            self.wfile.write(file.read(last - first + 1))
+            self.send_body(file.read(last - first + 1))
+
+    def send_body(self, data):
+        self.wfile.write(data)
 
     def log_message(self, *args):
         pass
+
+
+class CountingHandler(RangeHandler):
+    def send_body(self, data):
+        self.wfile.write(data)
+        self.server.count(len(data))
+
+
+class CountingWebSeed(http.server.ThreadingHTTPServer):
+    """A folder served on 127.0.0.1, counting the bytes of the files it sent."""
+
+    def __init__(self, folder):
+        super().__init__(("127.0.0.1", PORT), functools.partial(CountingHandler, directory=folder))
+        self.lock = threading.Lock()
+        self.sent = 0
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    def count(self, size):
+        with self.lock:
+            self.sent += size
+
+    def take_count(self):
+        with self.lock:
+            sent, self.sent = self.sent, 0
+        return sent
+
+    def stop(self):
+        self.shutdown()
+        self.server_close()
 
 
 class HttpsWebSeed:
@@ -253,6 +288,7 @@ class Setup:
         self.server = None
         self.programs = []
         self.holders = []
+        self.tracker = None
         # One instance per torrent name on the machine: cases running side by
         # side need names of their own.
         self.name = f"e2e {args.case} & more.bin"
@@ -272,6 +308,13 @@ class Setup:
 
     def start_server(self):
         self.server = WebSeed(self.www)
+
+    def start_tracker(self):
+        """The tracker that names to each peer the others it has seen, by their own addresses."""
+        self.tracker = subprocess.Popen([sys.executable, os.path.join(SUPPORT, "tracker.py"),
+                                         str(TRACKER_PORT), "5", os.path.join(self.root, "tracker.log")],
+                                        stdout=subprocess.PIPE)
+        check(self.tracker.stdout.readline() == b"ready\n", "the tracker did not start")
 
     def start_https_server(self, certificate):
         self.server = HttpsWebSeed(self.www, certificate)
@@ -333,6 +376,9 @@ class Setup:
                 program.wait(10)
             else:
                 program.kill()
+        if self.tracker:
+            self.tracker.kill()
+            self.tracker.wait(10)
         for holder in self.holders:
             holder.kill()
             holder.wait(10)
@@ -565,6 +611,53 @@ def download_completes_after_the_problem(s, program):
     check(out.count("Torrent Problem!") == 1, out)
     check("Paused" not in out, out)
     check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+
+
+def start_copy(s, number, destination):
+    """A copy of its own beside others: its own loopback address 127.0.0.(10 + number),
+    resume files and lock folder (one copy per torrent name runs on a machine)."""
+    data = os.path.join(s.root, f"data-{number}")
+    os.makedirs(data, exist_ok=True)
+    env = dict(s.env, XDG_DATA_HOME=data, LD_PRELOAD=s.args.own_address,
+               QUILLOW_OWN_ADDRESS=f"127.0.0.{10 + number}")
+    program = s.start_with_mount("mode=1777", "/run/lock", env)
+    program.wait_for("Folder: ")
+    program.type(destination)
+    return program
+
+
+def close(program, which):
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, f"exit code of the {which}")
+
+
+def case_swarm_spares_web_seed(s):
+    """A copy that learns of a complete copy from the tracker takes the payload from it and
+    little from the web seed; a copy alone takes all of it from the web seed."""
+    s.make_program(size="32M", tracker=f"http://127.0.0.1:{TRACKER_PORT}/announce")
+    s.start_tracker()
+    s.server = CountingWebSeed(s.www)
+    size = os.path.getsize(os.path.join(s.www, s.name))
+    complete = start_copy(s, 0, s.www)
+    complete.wait_for("Download completed successfully!")  # its files checked: seeding
+    s.server.take_count()
+    second = start_copy(s, 1, s.destination)
+    second.wait_for("Download completed successfully!")
+    taken = s.server.take_count()
+    print(f"beside a complete copy: {taken} of {size} bytes from the web seed")
+    check(taken <= size // 8, f"the copy beside a complete one took {taken} of {size} bytes from the web seed")
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
+    close(complete, "complete copy")
+    close(second, "second copy")
+
+    alone = os.path.join(s.root, "alone")
+    os.makedirs(alone)
+    lone = start_copy(s, 2, alone)
+    lone.wait_for("Download completed successfully!")
+    taken = s.server.take_count()
+    check(taken >= size, f"the copy alone took {taken} of {size} bytes from the web seed")
+    check(s.payload_hash(alone) == s.payload_hash(s.www), "the file downloaded alone differs")
+    close(lone, "copy alone")
 
 
 def case_insufficient_space(s):
@@ -848,7 +941,7 @@ CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startsw
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
-    for option in ("quillow", "stamp", "maketorrent", "corrupt", "system"):
+    for option in ("quillow", "stamp", "maketorrent", "corrupt", "system", "own-address"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     if not inside_private_network():

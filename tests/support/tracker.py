@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The tracker of bench/swarm: HTTP /announce on 127.0.0.1:PORT that answers
+"""The tracker of the swarm's test and bench/swarm: HTTP /announce on 127.0.0.1:PORT that answers
 each copy with the peers it has seen, as a compact list: every peer that
 announced (the source address of its request and the port it announced), but
 the asker; a peer that says "stopped" is forgotten. INTERVAL is the interval

@@ -1,4 +1,4 @@
-/* Gives a process a loopback address of its own, for bench/swarm: many copies
+/* Gives a process a loopback address of its own, for the swarm's test and bench/swarm: many copies
  * of the program on one machine, each seen by the tracker, the web server and
  * the other copies as a host apart. Loaded with LD_PRELOAD; the address comes
  * from QUILLOW_OWN_ADDRESS (an IPv4 address in 127.0.0.0/8).
