@@ -44,10 +44,10 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
         completions_(DiskCompletions::Make(ios)),
         inner_(lt::posix_disk_io_constructor(ios, settings, counters)),
         blocks_(kKeptBlocks),
-        workers_(static_cast<int>(std::max(2u, std::thread::hardware_concurrency())),
-                 [completions = completions_] { completions->Flush(); }) {}
+        workers_(Threads(), [completions = completions_] { completions->Flush(); }),
+        syncs_(Threads(), [completions = completions_] { completions->Flush(); }) {}
 
-  ~DiskBackEnd() override { workers_.Drain(); }
+  ~DiskBackEnd() override { DrainAll(); }
 
   lt::storage_holder new_torrent(const lt::storage_params& params,
                                  const std::shared_ptr<void>& torrent) override {
@@ -207,7 +207,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       Release(index);
       return inner_->async_release_files(index, std::move(handler));
     }
-    workers_.Drain();  // what was asked before is written
+    DrainAll();  // what was asked before is written
     inner_->async_release_files(index, {});
     std::vector<std::function<void()>> jobs = storage.files->CloseAndSettle();
     auto left = std::make_shared<std::atomic<std::size_t>>(jobs.size());
@@ -218,15 +218,14 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       answer();
       completions_->Flush();
     }
-    // The files spread over the disk threads: each sync waits for its disk.
+    // The files spread over the sync threads: each sync waits for its disk.
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-      workers_.Add(static_cast<int>(i), [files = storage.files, job = std::move(jobs[i]), left,
-                                         answer] {
+      syncs_.Add(static_cast<int>(i), [files = storage.files, job = std::move(jobs[i]), left, answer] {
         job();
         if (--*left == 0) answer();
       });
     }
-    workers_.Submit();
+    syncs_.Submit();
   }
 
   void async_check_files(
@@ -263,7 +262,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
   std::vector<lt::open_file_state> get_status(lt::storage_index_t) const override { return {}; }
 
   void abort(bool wait) override {
-    workers_.Drain();
+    DrainAll();
     inner_->abort(wait);
   }
   void submit_jobs() override { workers_.Submit(); }
@@ -328,8 +327,15 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     });
   }
 
-  void Release(lt::storage_index_t index) {
+  static int Threads() { return static_cast<int>(std::max(2u, std::thread::hardware_concurrency())); }
+
+  void DrainAll() {
     workers_.Drain();
+    syncs_.Drain();
+  }
+
+  void Release(lt::storage_index_t index) {
+    DrainAll();
     storages_[index].files->CloseAll();
   }
 
@@ -351,7 +357,12 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
   std::int64_t queuedBytes_ = 0;
   std::condition_variable written_;
   std::vector<std::shared_ptr<lt::disk_observer>> observers_;
-  DiskWorkers workers_;  // last: its threads stop before the rest goes
+  // Last: their threads stop before the rest goes.
+  DiskWorkers workers_;
+  // The syncs when a download completes or its resume data is to be saved
+  // run beside the disk threads: a complete download keeps serving its
+  // peers while its data goes to the disk, which can take seconds.
+  DiskWorkers syncs_;
 };
 
 }  // namespace

@@ -45,11 +45,8 @@ libtorrent::torrent_handle Add(libtorrent::session& session, ResumeData resume,
                     libtorrent::torrent_flags::upload_mode |
                     libtorrent::torrent_flags::override_trackers |
                     libtorrent::torrent_flags::override_web_seeds);
-  // Web seeds wait for the trackers' word on peers (web_seed_policy.h).
-  if (StartsWithWebSeedsHeld(*params.ti)) {
-    params.flags |= libtorrent::torrent_flags::override_web_seeds;
-    params.url_seeds.clear();
-  }
+  // Small ranges from the web seeds until the trackers' word on peers.
+  if (NamesTrackers(*params.ti)) SetWebSeedRequestBytes(session, kCautiousRequestBytes);
   return session.add_torrent(std::move(params));
 }
 

@@ -93,8 +93,10 @@ std::string StoppedText(const std::string& reason, const std::string& where);
 // Called on every tick with its status snapshot and what the engine
 // reported since the last tick (its alerts): takes failing web seeds out
 // and adds them again when their wait is over, and stops a download whose
-// files fail or whose web seeds keep sending bad data. Answers what to tell
+// files fail or whose web seeds keep sending bad data; holds the web seeds
+// back while peers deliver (web_seed_policy.h). Answers what to tell
 // the user: why the download stopped, or which sources fail; each once.
-std::optional<std::string> WatchDownload(const std::vector<libtorrent::alert*>& alerts,
+std::optional<std::string> WatchDownload(libtorrent::session& session,
+                                         const std::vector<libtorrent::alert*>& alerts,
                                          const libtorrent::torrent_handle& torrent,
                                          const libtorrent::torrent_status& status);

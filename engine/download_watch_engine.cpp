@@ -130,7 +130,8 @@ std::optional<std::string> ReadAlerts(DownloadWatch& watch, const std::vector<li
 
 }  // namespace
 
-std::optional<std::string> WatchDownload(const std::vector<libtorrent::alert*>& alerts,
+std::optional<std::string> WatchDownload(libtorrent::session& session,
+                                         const std::vector<libtorrent::alert*>& alerts,
                                          const libtorrent::torrent_handle& torrent,
                                          const libtorrent::torrent_status& status) {
   static DownloadWatch s_watch;
@@ -158,7 +159,7 @@ std::optional<std::string> WatchDownload(const std::vector<libtorrent::alert*>& 
     if (CountSourceFailure(s_watch, seed, seen.where, seen.failure, now)) torrent.remove_url_seed(seed);
   }
   // Seeds due again wait while the web seeds are held back for peers.
-  if (!SpareWebSeedServer(torrent, status, seeds, s_watch.retries)) {
+  if (!SpareWebSeedServer(session, torrent, status, seeds, s_watch.retries)) {
     for (const std::string& url : TakeDueWebSeeds(s_watch, now)) torrent.add_url_seed(url);
   }
   const bool waiting = !(status.flags & libtorrent::torrent_flags::paused) &&

@@ -2,6 +2,7 @@
 
 #include "disk_back_end.h"
 #include "engine_paths.h"
+#include "web_seed_policy.h"
 
 #include <libtorrent/alert.hpp>
 #include <libtorrent/fingerprint.hpp>
@@ -45,6 +46,10 @@ libtorrent::session_params SessionParams() {
   // buffer for a fast peer reached 32 MiB and so did the engine's copy of it.
   // 4 MiB still keeps 40 MB/s flowing from a single peer 100 ms away.
   settings.set_int(libtorrent::settings_pack::recv_socket_buffer_size, 4 * 1024 * 1024);
+  // A web seed is asked for at most this much at a time (the engine's
+  // default is 16 MiB): a request cut short when the web seeds are held
+  // back has cost the server less.
+  settings.set_int(libtorrent::settings_pack::urlseed_max_request_bytes, kRequestBytes);
 
   libtorrent::session_params params(std::move(settings));
   params.disk_io_constructor = MakeDiskBackEnd;

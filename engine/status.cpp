@@ -67,7 +67,7 @@ bool IsSettled(const StatusFields& before, const StatusFields& now) {
 
 bool TicksOnNews(const std::optional<StatusFields>& last, bool ticksStopped) {
   return ticksStopped || !last || last->state == State::checking_files ||
-         last->state == State::checking_resume_data;
+         last->state == State::checking_resume_data || last->awaitingTracker;
 }
 
 int ProgressPercent(const StatusFields& status) {

@@ -50,10 +50,12 @@ bool IsSettled(const StatusFields& before, const StatusFields& now);
 
 // Whether the engine's news is worth a tick before the timer's next one,
 // given what the last tick read (nothing yet: none) and whether the ticks
-// are stopped. Only while the timer is stopped, and before the first
-// snapshot or during a file check, whose end nothing but the news
-// announces; otherwise the next tick shows it, and a stream of news adds
-// no ticks.
+// are stopped. Only while the timer is stopped, before the first snapshot
+// or during a file check, whose end nothing but the news announces, and
+// while the trackers' first answer is awaited: until then web seeds are
+// asked for little, and peers it names take over from them (web seed
+// policy). Otherwise the next tick shows it, and a stream of news adds no
+// ticks.
 bool TicksOnNews(const std::optional<StatusFields>& last, bool ticksStopped);
 
 // A tick reads the engine once: one status snapshot, metadata included,

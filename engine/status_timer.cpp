@@ -98,7 +98,7 @@ void OnStatusTimer(WPARAM timerId) {
     s_lastRead = now;
     std::vector<libtorrent::alert*> news;
     g_session->pop_alerts(&news);
-    std::optional<std::string> stopped = WatchDownload(news, g_torrent, status);
+    std::optional<std::string> stopped = WatchDownload(*g_session, news, g_torrent, status);
     ShowStatus(FormatStatusText(fields));
     const int percent = ProgressPercent(fields);
     ShowPercent(percent);

@@ -8,12 +8,16 @@ namespace {
 
 // Peers slower than this are no reason to keep a copy off the server.
 const double kLeastPeerRate = 1024.0 * 1024.0;
-// How long held web seeds wait for peers to deliver enough.
-const PolicyClock::duration kPatience = std::chrono::seconds(1);
+// Seconds in a row in which peers deliver too little before the web seeds
+// come back. One is not enough: many copies on one busy machine all stall
+// for a second now and then, together.
+const int kShortSecondsToRelease = 2;
+// Trackers that have not answered in this many seconds are not waited for.
+const int kSecondsToAwaitTrackers = 2;
 
-void Hold(WebSeedPolicy& policy, PolicyClock::time_point now) {
+void Hold(WebSeedPolicy& policy) {
   policy.held = true;
-  policy.heldSince = now;
+  policy.shortSeconds = 0;
 }
 
 // Peers serve this copy better than the server does.
@@ -27,26 +31,39 @@ bool PeersFallShort(const WebSeedPolicy& policy, const SourceRates& rates) {
   return rates.fromPeers < std::max(kLeastPeerRate, policy.bestWebSeedRate / 2);
 }
 
+// The trackers' first answer names peers or not; silent trackers are given up.
+void AwaitTrackers(WebSeedPolicy& policy, const SwarmView& swarm, const std::optional<SourceRates>& rates) {
+  if (swarm.trackerAnswered) {
+    policy.awaitingTrackers = false;
+    if (swarm.peersKnown) Hold(policy);
+  } else if (rates && ++policy.secondsAwaited >= kSecondsToAwaitTrackers) {
+    policy.awaitingTrackers = false;
+  }
+}
+
 }  // namespace
 
-bool StartsWithWebSeedsHeld(const libtorrent::torrent_info& package) { return !package.trackers().empty(); }
+bool NamesTrackers(const libtorrent::torrent_info& package) { return !package.trackers().empty(); }
 
-WebSeedPolicy StartWebSeedPolicy(bool held, PolicyClock::time_point now) {
+WebSeedPolicy StartWebSeedPolicy(bool namesTrackers) {
   WebSeedPolicy policy;
-  if (held) Hold(policy, now);
+  policy.awaitingTrackers = namesTrackers;
   return policy;
 }
 
-bool HoldWebSeeds(WebSeedPolicy& policy, const SwarmView& swarm, const std::optional<SourceRates>& rates,
-                  PolicyClock::time_point now) {
+bool HoldWebSeeds(WebSeedPolicy& policy, const SwarmView& swarm, const std::optional<SourceRates>& rates) {
+  if (policy.awaitingTrackers) {
+    AwaitTrackers(policy, swarm, rates);
+    if (policy.held) return true;
+  }
   if (!policy.held) {
     if (!rates) return false;
     policy.bestWebSeedRate = std::max(policy.bestWebSeedRate, rates->fromWebSeeds);
-    if (PeersServeBetter(*rates)) Hold(policy, now);
+    if (PeersServeBetter(*rates)) Hold(policy);
     return policy.held;
   }
+  if (rates) policy.shortSeconds = PeersFallShort(policy, *rates) ? policy.shortSeconds + 1 : 0;
   const bool alone = swarm.trackerAnswered && !swarm.peersKnown;
-  const bool waited = rates && now - policy.heldSince >= kPatience;
-  if (alone || (waited && PeersFallShort(policy, *rates))) policy.held = false;
+  if (alone || policy.shortSeconds >= kShortSecondsToRelease) policy.held = false;
   return policy.held;
 }

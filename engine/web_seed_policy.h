@@ -5,8 +5,9 @@
 // that its peers could serve asks the server all the same. So the program
 // holds the web seeds back while peers deliver, and puts them back as soon
 // as peers fall short: a copy alone gets the server at once, at full speed.
-// A download whose package names trackers waits for their first answer (or
-// for peers to deliver, at most a second) before it asks the server.
+// Until the first answer of the trackers a package names, web seeds are
+// asked for small ranges: a copy found alone has lost nothing, one whose
+// peers are named lets the server go having taken little from it.
 #pragma once
 
 #include <libtorrent/fwd.hpp>
@@ -19,6 +20,10 @@
 
 using PolicyClock = std::chrono::steady_clock;
 
+// The most asked of a web seed at a time, until the trackers' word and after.
+constexpr int kCautiousRequestBytes = 256 * 1024;
+constexpr int kRequestBytes = 4 * 1024 * 1024;
+
 // Payload bytes a second over the last second, by where they came from.
 struct SourceRates {
   double fromPeers = 0;
@@ -26,16 +31,12 @@ struct SourceRates {
 };
 
 struct WebSeedPolicy {
+  bool awaitingTrackers = false;  // their first answer
+  int secondsAwaited = 0;
   bool held = false;
-  PolicyClock::time_point heldSince;
+  int shortSeconds = 0;        // held, and peers delivered too little, in a row
   double bestWebSeedRate = 0;  // the web seeds' best second so far
 };
-
-// Whether a download starts with its web seeds held back: when its package
-// names trackers, which may name peers.
-bool StartsWithWebSeedsHeld(const libtorrent::torrent_info& package);
-
-WebSeedPolicy StartWebSeedPolicy(bool held, PolicyClock::time_point now);
 
 // What the engine knows of other copies.
 struct SwarmView {
@@ -43,14 +44,20 @@ struct SwarmView {
   bool peersKnown = false;       // the engine knows of a peer, connected or not
 };
 
+bool NamesTrackers(const libtorrent::torrent_info& package);
+
+WebSeedPolicy StartWebSeedPolicy(bool namesTrackers);
+
 // Whether the web seeds are held back now. `rates` are those of the second
 // that just ended, or none between two such seconds.
-bool HoldWebSeeds(WebSeedPolicy& policy, const SwarmView& swarm, const std::optional<SourceRates>& rates,
-                  PolicyClock::time_point now);
+bool HoldWebSeeds(WebSeedPolicy& policy, const SwarmView& swarm, const std::optional<SourceRates>& rates);
+
+// How much the session's web seeds are asked for at a time.
+void SetWebSeedRequestBytes(libtorrent::session& session, int bytes);
 
 // Called on every tick while the download runs: holds back the package's web
 // seeds `seeds` or puts them back as the policy says; those in `takenOut`
 // (failing, due again later) stay out. True while they are held.
-bool SpareWebSeedServer(const libtorrent::torrent_handle& torrent, const libtorrent::torrent_status& status,
-                        const std::vector<std::string>& seeds,
+bool SpareWebSeedServer(libtorrent::session& session, const libtorrent::torrent_handle& torrent,
+                        const libtorrent::torrent_status& status, const std::vector<std::string>& seeds,
                         const std::map<std::string, PolicyClock::time_point>& takenOut);

@@ -1,6 +1,8 @@
 #include "web_seed_policy.h"
 
 #include <libtorrent/peer_info.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/settings_pack.hpp>
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_info.hpp>
 #include <libtorrent/torrent_status.hpp>
@@ -52,8 +54,14 @@ void PutWebSeeds(const libtorrent::torrent_handle& torrent, bool held, const std
 
 }  // namespace
 
-bool SpareWebSeedServer(const libtorrent::torrent_handle& torrent, const libtorrent::torrent_status& status,
-                        const std::vector<std::string>& seeds,
+void SetWebSeedRequestBytes(libtorrent::session& session, int bytes) {
+  libtorrent::settings_pack settings;
+  settings.set_int(libtorrent::settings_pack::urlseed_max_request_bytes, bytes);
+  session.apply_settings(std::move(settings));
+}
+
+bool SpareWebSeedServer(libtorrent::session& session, const libtorrent::torrent_handle& torrent,
+                        const libtorrent::torrent_status& status, const std::vector<std::string>& seeds,
                         const std::map<std::string, PolicyClock::time_point>& takenOut) {
   static WebSeedPolicy s_policy;
   static Received s_received;
@@ -61,7 +69,7 @@ bool SpareWebSeedServer(const libtorrent::torrent_handle& torrent, const libtorr
   const PolicyClock::time_point now = PolicyClock::now();
   if (s_torrent != torrent) {
     std::shared_ptr<const libtorrent::torrent_info> package = status.torrent_file.lock();
-    s_policy = StartWebSeedPolicy(package && StartsWithWebSeedsHeld(*package), now);
+    s_policy = StartWebSeedPolicy(package && NamesTrackers(*package));
     s_received = {now, status.total_payload_download, {}};
     s_torrent = torrent;
   }
@@ -74,8 +82,10 @@ bool SpareWebSeedServer(const libtorrent::torrent_handle& torrent, const libtorr
   }
   const SwarmView swarm{!status.current_tracker.empty(), status.list_peers > 0};
   const bool wasHeld = s_policy.held;
-  if (HoldWebSeeds(s_policy, swarm, MeasureRates(s_received, torrent, status, now), now) != wasHeld) {
+  const bool wasAwaiting = s_policy.awaitingTrackers;
+  if (HoldWebSeeds(s_policy, swarm, MeasureRates(s_received, torrent, status, now)) != wasHeld) {
     PutWebSeeds(torrent, s_policy.held, seeds, takenOut);
   }
+  if (wasAwaiting && !s_policy.awaitingTrackers) SetWebSeedRequestBytes(session, kRequestBytes);
   return s_policy.held;
 }

@@ -101,7 +101,7 @@ std::vector<std::string> WatchUntil(libtorrent::session& session,
     const libtorrent::torrent_status status = ReadStatus(torrent);
     std::vector<libtorrent::alert*> alerts;
     session.pop_alerts(&alerts);
-    if (std::optional<std::string> text = WatchDownload(alerts, torrent, status)) told.push_back(*text);
+    if (std::optional<std::string> text = WatchDownload(session, alerts, torrent, status)) told.push_back(*text);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return told;

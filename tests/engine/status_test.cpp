@@ -167,6 +167,7 @@ TEST(StatusTest, NewsTicksAtOnceOnlyWhenTheTimerCannotShowItSoon) {
     std::optional<State> last;
     bool stopped;
     bool ticks;
+    bool awaitingTracker = false;
   } cases[] = {
       {std::nullopt, false, true},                 // before the first snapshot
       {State::checking_resume_data, false, true},  // the end of a check
@@ -175,10 +176,12 @@ TEST(StatusTest, NewsTicksAtOnceOnlyWhenTheTimerCannotShowItSoon) {
       {State::seeding, false, false},
       {State::seeding, true, true},  // the timer is stopped
       {State::downloading, true, true},
+      {State::downloading, false, true, true},  // the trackers' first answer
   };
   for (const auto& c : cases) {
     std::optional<StatusFields> last;
     if (c.last) last = Fields(*c.last);
+    if (last) last->awaitingTracker = c.awaitingTracker;
     EXPECT_EQ(TicksOnNews(last, c.stopped), c.ticks)
         << (c.last ? int(*c.last) : -1) << " stopped " << c.stopped;
   }

@@ -10,15 +10,12 @@
 
 namespace {
 
-using std::chrono::milliseconds;
-
 const double kMB = 1e6;
 const SwarmView kNotYetAnswered{false, false};
 const SwarmView kAlone{true, false};
 const SwarmView kPeers{true, true};
 
 struct Tick {
-  int at;  // milliseconds since the start
   SwarmView swarm;
   std::optional<SourceRates> rates;
   bool held;
@@ -26,49 +23,77 @@ struct Tick {
 
 struct Case {
   const char* name;
-  bool startsHeld;  // the package names trackers
+  bool namesTrackers;
   std::vector<Tick> ticks;
 };
 
 TEST(WebSeedPolicyTest, HoldsTheServerBackOnlyWhilePeersDeliver) {
   const std::vector<Case> cases = {
       {"a copy without trackers uses the server from the first tick", false,
-       {{100, kNotYetAnswered, {}, false}, {1000, kNotYetAnswered, SourceRates{0, 20 * kMB}, false}}},
-      {"a copy that the tracker finds alone gets the server on its answer", true,
-       {{100, kNotYetAnswered, {}, true},
-        {200, kAlone, {}, false},
-        {1000, kAlone, SourceRates{0, 20 * kMB}, false},
-        {2000, kAlone, SourceRates{0, 20 * kMB}, false}}},
-      {"a tracker that does not answer holds the server back for a second", true,
-       {{100, kNotYetAnswered, {}, true}, {1000, kNotYetAnswered, SourceRates{0, 0}, false}}},
+       {{kNotYetAnswered, {}, false}, {kNotYetAnswered, SourceRates{0, 20 * kMB}, false}}},
+      {"a copy that the tracker finds alone keeps the server", true,
+       {{kNotYetAnswered, {}, false},
+        {kAlone, {}, false},
+        {kAlone, SourceRates{0, 20 * kMB}, false},
+        {kAlone, SourceRates{0, 20 * kMB}, false}}},
       {"peers named by the tracker keep the server back while they deliver", true,
-       {{100, kPeers, {}, true},
-        {1000, kPeers, SourceRates{30 * kMB, 0}, true},
-        {2000, kPeers, SourceRates{1.5 * kMB, 0}, true},
-        {3000, kPeers, SourceRates{0.5 * kMB, 0}, false}}},
-      {"peers that leave hand the server back at once", true,
-       {{100, kPeers, {}, true}, {300, kAlone, {}, false}}},
-      {"peers found later are taken once they serve better than the server", false,
-       {{1000, kAlone, SourceRates{0, 20 * kMB}, false},
-        {2000, kPeers, SourceRates{8 * kMB, 12 * kMB}, false},
-        {3000, kPeers, SourceRates{25 * kMB, 5 * kMB}, true},
-        {3500, kPeers, {}, true},
-        {4000, kPeers, SourceRates{12 * kMB, 0}, true},
-        {5000, kPeers, SourceRates{9 * kMB, 0}, false}}},
+       {{kNotYetAnswered, {}, false},
+        {kPeers, {}, true},
+        {kPeers, SourceRates{30 * kMB, 0}, true},
+        {kPeers, SourceRates{1.5 * kMB, 0}, true},
+        {kPeers, SourceRates{0.5 * kMB, 0}, true},
+        {kPeers, {}, true},
+        {kPeers, SourceRates{0.3 * kMB, 0}, false}}},
+      {"a second in which peers stall brings the server back only if the next stalls too", true,
+       {{kPeers, {}, true},
+        {kPeers, SourceRates{20 * kMB, 0}, true},
+        {kPeers, SourceRates{0, 0}, true},
+        {kPeers, SourceRates{20 * kMB, 0}, true},
+        {kPeers, SourceRates{0, 0}, true},
+        {kPeers, SourceRates{20 * kMB, 0}, true}}},
+      {"peers that leave hand the server back at once", true, {{kPeers, {}, true}, {kAlone, {}, false}}},
+      {"peers found later are taken once they serve better than the server, and kept while they "
+       "bring half of its best",
+       false,
+       {{kAlone, SourceRates{0, 20 * kMB}, false},
+        {kPeers, SourceRates{8 * kMB, 12 * kMB}, false},
+        {kPeers, SourceRates{25 * kMB, 5 * kMB}, true},
+        {kPeers, {}, true},
+        {kPeers, SourceRates{12 * kMB, 0}, true},
+        {kPeers, SourceRates{9 * kMB, 0}, true},
+        {kPeers, SourceRates{9 * kMB, 0}, false}}},
       {"slow peers never keep a copy off the server", false,
-       {{1000, kAlone, SourceRates{0, 20 * kMB}, false},
-        {2000, kPeers, SourceRates{0.5 * kMB, 0}, false},
-        {3000, kPeers, SourceRates{0.9 * kMB, 0.1 * kMB}, false}}},
+       {{kAlone, SourceRates{0, 20 * kMB}, false},
+        {kPeers, SourceRates{0.5 * kMB, 0}, false},
+        {kPeers, SourceRates{0.9 * kMB, 0.1 * kMB}, false}}},
   };
-
   for (const Case& test : cases) {
-    const PolicyClock::time_point start{};
-    WebSeedPolicy policy = StartWebSeedPolicy(test.startsHeld, start);
-    for (const Tick& tick : test.ticks) {
-      EXPECT_EQ(HoldWebSeeds(policy, tick.swarm, tick.rates, start + milliseconds(tick.at)), tick.held)
-          << test.name << ", at " << tick.at << " ms";
+    WebSeedPolicy policy = StartWebSeedPolicy(test.namesTrackers);
+    for (std::size_t i = 0; i < test.ticks.size(); ++i) {
+      const Tick& tick = test.ticks[i];
+      EXPECT_EQ(HoldWebSeeds(policy, tick.swarm, tick.rates), tick.held) << test.name << ", tick " << i;
     }
   }
+}
+
+// Until the trackers' first answer web seeds are asked for small ranges;
+// trackers that stay silent are not waited for.
+TEST(WebSeedPolicyTest, AwaitsTheTrackersFirstAnswerForTwoSecondsAtMost) {
+  WebSeedPolicy answered = StartWebSeedPolicy(true);
+  EXPECT_TRUE(answered.awaitingTrackers);
+  HoldWebSeeds(answered, kNotYetAnswered, {});
+  EXPECT_TRUE(answered.awaitingTrackers);
+  HoldWebSeeds(answered, kAlone, {});
+  EXPECT_FALSE(answered.awaitingTrackers);
+
+  WebSeedPolicy silent = StartWebSeedPolicy(true);
+  HoldWebSeeds(silent, kNotYetAnswered, SourceRates{0, 20 * kMB});
+  EXPECT_TRUE(silent.awaitingTrackers);
+  HoldWebSeeds(silent, kNotYetAnswered, SourceRates{0, 20 * kMB});
+  EXPECT_FALSE(silent.awaitingTrackers);
+  EXPECT_FALSE(silent.held);
+
+  EXPECT_FALSE(StartWebSeedPolicy(false).awaitingTrackers);
 }
 
 }  // namespace

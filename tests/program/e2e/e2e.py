@@ -200,9 +200,17 @@ class RangeHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class CountingHandler(RangeHandler):
+    """Sends at about RATE bytes a second, as a distributor's server slower than
+    loopback does, counting what it sent."""
+    RATE = 8_000_000
+    CHUNK = 64 * 1024
+
     def send_body(self, data):
-        self.wfile.write(data)
-        self.server.count(len(data))
+        for start in range(0, len(data), self.CHUNK):
+            chunk = data[start:start + self.CHUNK]
+            self.wfile.write(chunk)
+            self.server.count(len(chunk))
+            time.sleep(len(chunk) / self.RATE)
 
 
 class CountingWebSeed(http.server.ThreadingHTTPServer):
