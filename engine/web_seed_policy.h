@@ -10,15 +10,14 @@
 // peers are named lets the server go having taken little from it.
 #pragma once
 
+#include "download_watch.h"
+
 #include <libtorrent/fwd.hpp>
 
-#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-using PolicyClock = std::chrono::steady_clock;
 
 // The most asked of a web seed at a time, until the trackers' word and after.
 constexpr int kCautiousRequestBytes = 256 * 1024;
@@ -60,4 +59,4 @@ void SetWebSeedRequestBytes(libtorrent::session& session, int bytes);
 // (failing, due again later) stay out. True while they are held.
 bool SpareWebSeedServer(libtorrent::session& session, const libtorrent::torrent_handle& torrent,
                         const libtorrent::torrent_status& status, const std::vector<std::string>& seeds,
-                        const std::map<std::string, PolicyClock::time_point>& takenOut);
+                        const std::map<std::string, WatchClock::time_point>& takenOut);

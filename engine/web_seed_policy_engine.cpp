@@ -14,7 +14,7 @@ namespace {
 
 // Payload received so far, in all and from each peer connection.
 struct Received {
-  PolicyClock::time_point at;
+  WatchClock::time_point at;
   std::int64_t total = 0;
   std::map<libtorrent::tcp::endpoint, std::int64_t> byPeer;
 };
@@ -23,7 +23,7 @@ struct Received {
 // connection may end after each answer and take its count with it, a
 // peer's lasts: the web seeds are given what the peers did not bring.
 std::optional<SourceRates> MeasureRates(Received& last, const libtorrent::torrent_handle& torrent,
-                                        const libtorrent::torrent_status& status, PolicyClock::time_point now) {
+                                        const libtorrent::torrent_status& status, WatchClock::time_point now) {
   if (now - last.at < std::chrono::seconds(1)) return std::nullopt;
   std::vector<libtorrent::peer_info> peers;
   torrent.get_peer_info(peers);
@@ -42,7 +42,7 @@ std::optional<SourceRates> MeasureRates(Received& last, const libtorrent::torren
 }
 
 void PutWebSeeds(const libtorrent::torrent_handle& torrent, bool held, const std::vector<std::string>& seeds,
-                 const std::map<std::string, PolicyClock::time_point>& takenOut) {
+                 const std::map<std::string, WatchClock::time_point>& takenOut) {
   for (const std::string& seed : seeds) {
     if (held) {
       torrent.remove_url_seed(seed);
@@ -62,11 +62,11 @@ void SetWebSeedRequestBytes(libtorrent::session& session, int bytes) {
 
 bool SpareWebSeedServer(libtorrent::session& session, const libtorrent::torrent_handle& torrent,
                         const libtorrent::torrent_status& status, const std::vector<std::string>& seeds,
-                        const std::map<std::string, PolicyClock::time_point>& takenOut) {
+                        const std::map<std::string, WatchClock::time_point>& takenOut) {
   static WebSeedPolicy s_policy;
   static Received s_received;
   static libtorrent::torrent_handle s_torrent;
-  const PolicyClock::time_point now = PolicyClock::now();
+  const WatchClock::time_point now = WatchClock::now();
   if (s_torrent != torrent) {
     std::shared_ptr<const libtorrent::torrent_info> package = status.torrent_file.lock();
     s_policy = StartWebSeedPolicy(package && NamesTrackers(*package));

@@ -302,6 +302,20 @@ TARGETS = [("link.html", (200, 0, 0)), ("blank.html", (0, 150, 0)), ("opened.htm
            ("alerted.html", (200, 150, 0))]
 
 
+def start_on_page(r):
+    """The program with its web view, downloading slowly enough to be still at it at the end
+    (no completion box in the way), its start page index.html from the web seed's folder.
+    Answers the program, its main window and the web view."""
+    r.setup.make_program(size="32M")
+    r.setup.start_server()
+    r.setup.slow_loopback("4mbit")
+    r.with_browser()
+    program = r.start()
+    r.desktop.choose_folder(PROMPT, r.setup.destination)
+    window = r.main_window()
+    return program, window, WebView(r, window, client_top(r, window, FULL))
+
+
 def case_web_view(r):
     """A right click shows no menu; a link, target=_blank and window.open open in the web view
     itself, the page's navigations being cancelled, reported and replayed by the main window;
@@ -312,14 +326,7 @@ def case_web_view(r):
         with open(os.path.join(r.setup.www, name), "w") as page:
             page.write(f'<html><body style="margin:0"><a href="/index.html" style="display:block; '
                        f'height:40px; background:rgb{colour}">back</a></body></html>')
-    r.setup.make_program(size="32M")
-    r.setup.start_server()
-    r.setup.slow_loopback("4mbit")  # still downloading at the end: no completion box in the way
-    r.with_browser()
-    program = r.start()
-    r.desktop.choose_folder(PROMPT, r.setup.destination)
-    window = r.main_window()
-    view = WebView(r, window, client_top(r, window, FULL))
+    program, window, view = start_on_page(r)
 
     def links():
         """The links page: its first band on the page's own colour, its buttons drawn."""
@@ -477,14 +484,7 @@ def case_page_asks(r):
     running, and the main window keeps the keyboard."""
     with open(os.path.join(r.setup.www, "index.html"), "w") as page:
         page.write(ASKING_PAGE)
-    r.setup.make_program(size="32M")
-    r.setup.start_server()
-    r.setup.slow_loopback("4mbit")  # still downloading at the end: no completion box in the way
-    r.with_browser()
-    program = r.start()
-    r.desktop.choose_folder(PROMPT, r.setup.destination)
-    window = r.main_window()
-    view = WebView(r, window, client_top(r, window, FULL))
+    program, window, view = start_on_page(r)
 
     def answers():
         shot = view.shot()
