@@ -11,6 +11,7 @@
 #include "resume_file.h"
 #include "session.h"
 #include "status.h"
+#include "web_seed_policy.h"
 #include "web_seed_server.h"
 
 #include <libtorrent/alert_types.hpp>
@@ -499,18 +500,22 @@ TEST_F(DownloadTest, AFileTakenAwayWhileDownloadingStopsTheDownload) {
 // Resume data claims only what is on the disk: the data written into the
 // payload is synced before the resume file that counts its pieces replaces
 // the old one. Here the download stops short of complete (the web seed's
-// piece 5 is always bad), so only the save can have synced it.
+// last piece is always bad), so only the save can have synced it. The engine
+// drops the seed on the bad piece, so the whole file is asked for in one
+// answer, as it is once a silent tracker is given up on: every other piece
+// comes before the bad one.
 TEST_F(DownloadTest, TheResumeFileReplacesTheOldOneOnlyOnceThePayloadIsSynced) {
   const std::string name = "synced.bin";
   libtorrent::entry package = Package(name, 1 << 20, true);
   g_torrentName = name;
   WebSeedServer webSeed(payloads(), kWebSeedPort);
-  webSeed.CorruptByte(5 * 65536 + 100, 1000);
+  webSeed.CorruptByte(15 * 65536 + 100, 1000);
   std::unique_ptr<libtorrent::session> session = Start();
   g_session = session.get();
   libtorrent::torrent_handle torrent;
   StartFileTrace();
   ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
+  SetWebSeedRequestBytes(*session, kRequestBytes);
   for (int tick = 0; tick < 300 && torrent.status().num_pieces < 15; ++tick) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
