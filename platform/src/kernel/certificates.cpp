@@ -50,19 +50,22 @@ bool IsSet(const char* variable) {
 }  // namespace
 
 std::optional<CertificateStore> FindCertificateStore(const std::filesystem::path& root) {
-  for (const char* bundle : kBundles) {
-    if (IsBundle(root / bundle)) return CertificateStore{"SSL_CERT_FILE", root / bundle};
-  }
   for (const char* folder : kHashedFolders) {
     if (HoldsHashedCertificates(root / folder)) return CertificateStore{"SSL_CERT_DIR", root / folder};
+  }
+  for (const char* bundle : kBundles) {
+    if (IsBundle(root / bundle)) return CertificateStore{"SSL_CERT_FILE", root / bundle};
   }
   return std::nullopt;
 }
 
-void UseMachineCertificates() {
+void UseMachineCertificates(const std::filesystem::path& root) {
   if (IsSet("SSL_CERT_FILE") || IsSet("SSL_CERT_DIR")) return;
-  if (std::optional<CertificateStore> store = FindCertificateStore("/")) {
+  if (std::optional<CertificateStore> store = FindCertificateStore(root)) {
     setenv(store->variable.c_str(), store->path.c_str(), 1);
+    // OpenSSL would still parse its compiled-in bundle (on Debian the same
+    // certificates) whole: a name that holds none keeps the folder the only store.
+    if (store->variable == "SSL_CERT_DIR") setenv("SSL_CERT_FILE", "", 1);
     return;
   }
   OutputDebugStringA(

@@ -217,12 +217,14 @@ TEST(Certificates, TheMachinesStoreIsFoundInItsUsualPlace) {
     const char* path;
   } cases[] = {
       {"Debian, Ubuntu", {"etc/ssl/certs/ca-certificates.crt", "etc/ssl/certs/0a1b2c3d.0", "etc/ssl/cert.pem"},
-       "SSL_CERT_FILE", "etc/ssl/certs/ca-certificates.crt"},
+       "SSL_CERT_DIR", "etc/ssl/certs"},
       {"Fedora, RHEL", {"etc/pki/tls/certs/ca-bundle.crt", "etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem"},
        "SSL_CERT_FILE", "etc/pki/tls/certs/ca-bundle.crt"},
       {"RHEL, its link broken", {"etc/pki/tls/certs/ca-bundle.crt dangling", "etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem"},
        "SSL_CERT_FILE", "etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem"},
       {"openSUSE", {"etc/ssl/ca-bundle.pem", "var/lib/ca-certificates/ca-bundle.pem", "etc/ssl/certs/0a1b2c3d.0"},
+       "SSL_CERT_DIR", "etc/ssl/certs"},
+      {"openSUSE, no hashed names", {"etc/ssl/ca-bundle.pem", "var/lib/ca-certificates/ca-bundle.pem"},
        "SSL_CERT_FILE", "etc/ssl/ca-bundle.pem"},
       {"Alpine", {"etc/ssl/cert.pem", "etc/ssl/certs/"}, "SSL_CERT_FILE", "etc/ssl/cert.pem"},
       {"an empty bundle", {"etc/ssl/certs/ca-certificates.crt empty", "etc/ssl/cert.pem"},
@@ -249,6 +251,27 @@ TEST(Certificates, TheMachinesStoreIsFoundInItsUsualPlace) {
     EXPECT_EQ(store->variable, c.variable) << c.machine;
     EXPECT_EQ(store->path, root.path() / c.path) << c.machine;
   }
+}
+
+// A folder found is the only store: OpenSSL's own bundle, parsed whole when
+// the engine starts, is named away. A bundle alone is named as it is.
+TEST(Certificates, AFolderFoundIsTheOnlyStore) {
+  unsetenv("SSL_CERT_FILE");
+  unsetenv("SSL_CERT_DIR");
+  TempDir root;
+  fs::create_directories(root.path() / "etc/ssl/certs");
+  std::ofstream(root.path() / "etc/ssl/certs/ca-certificates.crt") << "-----BEGIN CERTIFICATE-----\n";
+  platform::UseMachineCertificates(root.path());
+  EXPECT_EQ(getenv("SSL_CERT_DIR"), nullptr) << "a bundle alone";
+  EXPECT_STREQ(getenv("SSL_CERT_FILE"), (root.path() / "etc/ssl/certs/ca-certificates.crt").c_str());
+
+  unsetenv("SSL_CERT_FILE");
+  std::ofstream(root.path() / "etc/ssl/certs/0a1b2c3d.0") << "-----BEGIN CERTIFICATE-----\n";
+  platform::UseMachineCertificates(root.path());
+  EXPECT_STREQ(getenv("SSL_CERT_DIR"), (root.path() / "etc/ssl/certs").c_str());
+  EXPECT_STREQ(getenv("SSL_CERT_FILE"), "");
+  unsetenv("SSL_CERT_FILE");
+  unsetenv("SSL_CERT_DIR");
 }
 
 TEST(Certificates, TheUsersChoiceIsKept) {

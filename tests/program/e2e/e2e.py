@@ -291,7 +291,11 @@ class Setup:
         for folder in (self.www, self.data, self.destination):
             os.makedirs(folder)
         # The build's own modules, whatever this machine has installed.
-        self.env = dict(os.environ, QUILLOW_UI="terminal", XDG_DATA_HOME=self.data,
+        # The program finds the machine's certificate store itself, as under a new
+        # account; a caller's SSL_CERT_FILE would be a user's choice it keeps.
+        inherited = {name: value for name, value in os.environ.items()
+                     if name not in ("SSL_CERT_FILE", "SSL_CERT_DIR")}
+        self.env = dict(inherited, QUILLOW_UI="terminal", XDG_DATA_HOME=self.data,
                         QUILLOW_SYSTEM_DIR=args.system)
         self.server = None
         self.programs = []
@@ -890,12 +894,16 @@ def case_bare_root_download(s):
 
 
 def case_bare_root_https(s):
-    """With only the C library beside it and a test CA at the machine's usual bundle path, the
-    stamped copy downloads over HTTPS; a server signed by a stranger gets the problem box."""
+    """With only the C library beside it and a test CA where Debian keeps it (in the bundle and
+    under its hashed name, which the program takes), the stamped copy downloads over HTTPS; a
+    server signed by a stranger gets the problem box."""
     certificates = make_certificates(s.root)
     s.make_program(web_seed=f"https://127.0.0.1:{TLS_PORT}/")
     root, env = bare_root(s)
     root.add(certificates["ca"], "/etc/ssl/certs/ca-certificates.crt")
+    subject_hash = subprocess.run(["openssl", "x509", "-subject_hash", "-noout", "-in", certificates["ca"]],
+                                  check=True, capture_output=True, text=True).stdout.strip()
+    root.add(certificates["ca"], f"/etc/ssl/certs/{subject_hash}.0")
     s.start_https_server(certificates["trusted"])
     program = start_in_root(s, root, env)
     program.wait_for("Download completed successfully!")
