@@ -894,30 +894,40 @@ def case_bare_root_download(s):
 
 
 def case_bare_root_https(s):
-    """With only the C library beside it and a test CA where Debian keeps it (in the bundle and
-    under its hashed name, which the program takes), the stamped copy downloads over HTTPS; a
-    server signed by a stranger gets the problem box."""
+    """With only the C library beside it and a test CA at the machine's usual bundle path, the
+    stamped copy downloads over HTTPS; so it does with the CA where Debian also keeps it, under
+    its hashed name, the store the program then takes alone; a server signed by a stranger gets
+    the problem box."""
     certificates = make_certificates(s.root)
     s.make_program(web_seed=f"https://127.0.0.1:{TLS_PORT}/")
     root, env = bare_root(s)
     root.add(certificates["ca"], "/etc/ssl/certs/ca-certificates.crt")
+    s.start_https_server(certificates["trusted"])
+
+    def afresh(data):
+        """Started with no resume data and no file: the download starts from nothing."""
+        os.makedirs(root.inside(data))
+        env["XDG_DATA_HOME"] = data
+        shutil.rmtree(root.inside("downloads"), ignore_errors=True)
+        os.makedirs(root.inside("downloads"))
+        return start_in_root(s, root, env)
+
+    def completes(program, what):
+        program.wait_for("Download completed successfully!")
+        program.process.send_signal(signal.SIGINT)
+        check(program.exit_code() == 0, f"exit code after SIGINT ({what})")
+        check(s.payload_hash(root.inside("downloads")) == s.payload_hash(s.www),
+              f"the downloaded file differs ({what})")
+
+    completes(afresh("/bundle"), "the bundle")
     subject_hash = subprocess.run(["openssl", "x509", "-subject_hash", "-noout", "-in", certificates["ca"]],
                                   check=True, capture_output=True, text=True).stdout.strip()
     root.add(certificates["ca"], f"/etc/ssl/certs/{subject_hash}.0")
-    s.start_https_server(certificates["trusted"])
-    program = start_in_root(s, root, env)
-    program.wait_for("Download completed successfully!")
-    program.process.send_signal(signal.SIGINT)
-    check(program.exit_code() == 0, "exit code after SIGINT")
-    check(s.payload_hash(root.inside("downloads")) == s.payload_hash(s.www), "the downloaded file differs")
+    completes(afresh("/hashed"), "the hashed folder")
 
     s.stop_server()
     s.start_https_server(certificates["stranger"])
-    os.makedirs(root.inside("elsewhere"))
-    env["XDG_DATA_HOME"] = "/elsewhere"  # no resume data: the download starts afresh
-    shutil.rmtree(root.inside("downloads"))
-    os.makedirs(root.inside("downloads"))
-    refused = start_in_root(s, root, env)
+    refused = afresh("/elsewhere")
     refused.wait_for("certificate could not be verified, so it is not trusted")
     refused.process.send_signal(signal.SIGINT)
     check(refused.exit_code() == 0, "exit code of the refused run")
