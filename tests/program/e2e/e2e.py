@@ -421,11 +421,16 @@ def download_to_completion(s, program):
     program.wait_for("Download completed successfully!")
 
 
+def close(program, which):
+    """Closes as Ctrl+C does; the program ends well."""
+    program.process.send_signal(signal.SIGINT)
+    check(program.exit_code() == 0, f"exit code of the {which}")
+
+
 def download_and_close(s, program, run):
     """Downloads into the destination, closes as Ctrl+C does and checks the file."""
     download_to_completion(s, program)
-    program.process.send_signal(signal.SIGINT)
-    check(program.exit_code() == 0, f"exit code of the {run}")
+    close(program, run)
     check(s.payload_hash(s.destination) == s.payload_hash(s.www), "the downloaded file differs")
 
 
@@ -636,11 +641,6 @@ def start_copy(s, number, destination):
     program.wait_for("Folder: ")
     program.type(destination)
     return program
-
-
-def close(program, which):
-    program.process.send_signal(signal.SIGINT)
-    check(program.exit_code() == 0, f"exit code of the {which}")
 
 
 def case_swarm_spares_web_seed(s):
@@ -914,8 +914,7 @@ def case_bare_root_https(s):
 
     def completes(program, what):
         program.wait_for("Download completed successfully!")
-        program.process.send_signal(signal.SIGINT)
-        check(program.exit_code() == 0, f"exit code after SIGINT ({what})")
+        close(program, f"run with {what}")
         check(s.payload_hash(root.inside("downloads")) == s.payload_hash(s.www),
               f"the downloaded file differs ({what})")
 
@@ -929,8 +928,7 @@ def case_bare_root_https(s):
     s.start_https_server(certificates["stranger"])
     refused = afresh("/elsewhere")
     refused.wait_for("certificate could not be verified, so it is not trusted")
-    refused.process.send_signal(signal.SIGINT)
-    check(refused.exit_code() == 0, "exit code of the refused run")
+    close(refused, "refused run")
     check("Download completed" not in refused.text(), refused.text())
 
 
