@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace lt = libtorrent;
@@ -29,7 +30,7 @@ namespace {
 struct Storage {
   lt::storage_holder inner;
   std::shared_ptr<DiskFiles> files;
-  std::shared_ptr<DiskPieceHashes> hashes = std::make_shared<DiskPieceHashes>();
+  std::shared_ptr<DiskPieceHashes> hashes;
   bool handedOver = false;
 };
 
@@ -59,6 +60,7 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     storage.files = std::make_shared<DiskFiles>(
         params.mapped_files ? *params.mapped_files : params.files, params.files, params.path,
         settings_.get_int(lt::settings_pack::file_pool_size));
+    storage.hashes = std::make_shared<DiskPieceHashes>(Threads(), kHeldBytes, blocks_);
     storage.handedOver = SkipsAFile(params.priorities);
     return lt::storage_holder(index, *this);
   }
@@ -107,12 +109,14 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
                  [this, files = storage.files, hashes = storage.hashes, request, copy,
                   handler = std::move(handler)] {
                    lt::storage_error error;
+                   bool held = false;
                    if (files->Write(request.piece, request.start, copy, request.length, error)) {
-                     hashes->Wrote(request.piece, request.start, copy, request.length);
+                     held = hashes->Hold(request.piece, request.start, copy, request.length);
+                     if (held && hashes->Due(request.piece)) hashes->Run(request.piece);
                    } else {
                      hashes->Forget(request.piece);
                    }
-                   blocks_.Give(copy);
+                   if (!held) blocks_.Give(copy);
                    completions_->Add([handler, error] { handler(error); });
                    FinishWrite(request.length);
                  });
@@ -131,14 +135,28 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     bool v1 = bool(flags & lt::disk_interface::v1_hash);
     workers_.Add(static_cast<int>(piece), [this, files = storage.files, hashes = storage.hashes,
                                            piece, blockHashes, v1, handler = std::move(handler)] {
-      lt::storage_error error;
-      lt::sha1_hash hash;
-      bool readBack = !hashes->Take(piece, files->Layout().piece_size(piece), hash) || !v1 ||
-                      !blockHashes.empty();
-      if (readBack) hash = HashPiece(*files, piece, v1, blockHashes, error);
-      // A piece counts only while its bytes are in the files at their paths.
-      if (!error) files->CheckPiece(piece, readBack, error);
-      completions_->Add([handler, piece, hash, error] { handler(piece, hash, error); });
+      auto answer = [this, files, piece, blockHashes, v1,
+                     handler](const std::optional<lt::sha1_hash>& held) {
+        lt::storage_error error;
+        lt::sha1_hash hash = held ? *held : HashPiece(*files, piece, v1, blockHashes, error);
+        // A piece counts only while its bytes are in the files at their paths.
+        if (!error) files->CheckPiece(piece, !held, error);
+        completions_->Add([handler, piece, hash, error] { handler(piece, hash, error); });
+      };
+      if (!v1 || !blockHashes.empty()) {
+        hashes->Forget(piece);
+        answer(std::nullopt);
+        return;
+      }
+      hashes->Await(piece, files->Layout().piece_size(piece), answer);
+      if (hashes->Due(piece)) {
+        hashes->Run(piece);
+      } else if (hashes->Waiting(piece) == 1) {
+        // The first piece of its thread to wait: the others join it.
+        DiskWorkers::Later([hashes, piece] {
+          if (hashes->Waiting(piece) > 0) hashes->Run(piece);
+        });
+      }
     });
   }
 
@@ -347,12 +365,16 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
   const lt::settings_interface& settings_;
   std::shared_ptr<DiskCompletions> completions_;
   std::unique_ptr<lt::disk_interface> inner_;
+  // Blocks held for hashing in lanes, at most: sixteen pieces of 512 KiB,
+  // the size for a payload of a GiB or so.
+  static constexpr std::int64_t kHeldBytes = 16 << 20;
   // The blocks of a full write queue (four times the engine's 1 MiB limit
-  // at most), kept for reuse by the writes and reads that follow.
-  static constexpr std::size_t kKeptBlocks = 256;
+  // at most) and those held, kept for reuse by the writes and reads that
+  // follow.
+  static constexpr std::size_t kKeptBlocks = 256 + kHeldBytes / lt::default_block_size;
 
+  DiskBlocks blocks_;  // before the storages, whose hashes give blocks back
   lt::aux::vector<Storage, lt::storage_index_t> storages_;
-  DiskBlocks blocks_;
   std::mutex queueMutex_;
   std::int64_t queuedBytes_ = 0;
   std::condition_variable written_;

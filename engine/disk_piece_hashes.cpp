@@ -1,46 +1,184 @@
 #include "disk_piece_hashes.h"
 
+#include <libtorrent/hasher.hpp>
+
+#include <algorithm>
+
 namespace lt = libtorrent;
 
-DiskPieceHashes::Shard& DiskPieceHashes::ShardOf(lt::piece_index_t piece) {
-  return shards_[static_cast<std::size_t>(static_cast<int>(piece)) % shards_.size()];
-}
+DiskPieceHashes::DiskPieceHashes(int parts, std::int64_t heldBytes, DiskBlocks& blocks)
+    : blocks_(blocks), partBytes_(heldBytes / std::max(1, parts)),
+      parts_(static_cast<std::size_t>(std::max(1, parts))) {}
 
-void DiskPieceHashes::Wrote(lt::piece_index_t piece, int offset, const char* data, int length) {
-  Shard& shard = ShardOf(piece);
-  Partial* partial = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(shard.mutex);
-    int key = static_cast<int>(piece);
-    auto found = shard.partial.find(key);
-    if (found == shard.partial.end() && offset == 0) {
-      found = shard.partial.emplace(key, Partial()).first;
+DiskPieceHashes::~DiskPieceHashes() {
+  for (Part& part : parts_) {
+    for (auto& [key, piece] : part.pieces) {
+      for (const Block& block : piece.held) blocks_.Give(block.data);
     }
-    if (found == shard.partial.end()) return;
-    if (found->second.next != offset) {
-      shard.partial.erase(found);
-      return;
-    }
-    partial = &found->second;  // a map's elements stay where they are
   }
-  // Outside the lock: only this thread touches this piece.
-  partial->sha1.update(data, length);
-  partial->next += length;
 }
 
-bool DiskPieceHashes::Take(lt::piece_index_t piece, int size, lt::sha1_hash& hash) {
-  Shard& shard = ShardOf(piece);
-  std::lock_guard<std::mutex> lock(shard.mutex);
-  auto found = shard.partial.find(static_cast<int>(piece));
-  if (found == shard.partial.end()) return false;
-  bool whole = found->second.next == size;
-  if (whole) hash = found->second.sha1.final();
-  shard.partial.erase(found);
-  return whole;
+DiskPieceHashes::Part& DiskPieceHashes::PartOf(lt::piece_index_t piece) {
+  return parts_[static_cast<std::size_t>(static_cast<int>(piece)) % parts_.size()];
+}
+
+const DiskPieceHashes::Part& DiskPieceHashes::PartOf(lt::piece_index_t piece) const {
+  return parts_[static_cast<std::size_t>(static_cast<int>(piece)) % parts_.size()];
+}
+
+bool DiskPieceHashes::Hold(lt::piece_index_t piece, int offset, char* block, int length) {
+  Part& part = PartOf(piece);
+  auto found = part.pieces.find(static_cast<int>(piece));
+  if (found == part.pieces.end()) {
+    if (offset != 0) return false;
+    found = part.pieces.emplace(static_cast<int>(piece), Piece()).first;
+  }
+  Piece& held = found->second;
+  // Only a piece's last block may end inside 64 bytes.
+  if (held.size > 0 || held.next != offset || held.next % 64 != 0) {
+    Drop(part, found);
+    return false;
+  }
+  held.held.push_back({block, length});
+  held.next += length;
+  part.heldBytes += length;
+  return true;
+}
+
+void DiskPieceHashes::Await(lt::piece_index_t piece, int size, Answer answer) {
+  Part& part = PartOf(piece);
+  auto found = part.pieces.find(static_cast<int>(piece));
+  if (found == part.pieces.end() || found->second.size > 0 || found->second.next != size) {
+    if (found != part.pieces.end()) Drop(part, found);
+    answer(std::nullopt);
+    return;
+  }
+  found->second.size = size;
+  found->second.answer = std::move(answer);
+  ++part.waiting;
 }
 
 void DiskPieceHashes::Forget(lt::piece_index_t piece) {
-  Shard& shard = ShardOf(piece);
-  std::lock_guard<std::mutex> lock(shard.mutex);
-  shard.partial.erase(static_cast<int>(piece));
+  Part& part = PartOf(piece);
+  auto found = part.pieces.find(static_cast<int>(piece));
+  if (found != part.pieces.end()) Drop(part, found);
+}
+
+bool DiskPieceHashes::Due(lt::piece_index_t piece) const {
+  const Part& part = PartOf(piece);
+  return part.waiting >= Sha1Lanes::kLanes || part.heldBytes > partBytes_;
+}
+
+int DiskPieceHashes::Waiting(lt::piece_index_t piece) const { return PartOf(piece).waiting; }
+
+void DiskPieceHashes::Drop(Part& part, Found found) {
+  Piece& piece = found->second;
+  for (const Block& block : piece.held) {
+    blocks_.Give(block.data);
+    part.heldBytes -= block.length;
+  }
+  Answer answer = std::move(piece.answer);
+  if (piece.size > 0) --part.waiting;
+  part.pieces.erase(found);
+  if (answer) answer(std::nullopt);
+}
+
+void DiskPieceHashes::Run(lt::piece_index_t piece) {
+  Part& part = PartOf(piece);
+  std::vector<Found> pieces;
+  for (auto found = part.pieces.begin(); found != part.pieces.end(); ++found) {
+    if (found->second.size > 0 || !found->second.held.empty()) pieces.push_back(found);
+  }
+  // The waiting pieces first, each group of lanes alike in length.
+  std::sort(pieces.begin(), pieces.end(), [](Found a, Found b) {
+    if ((a->second.size > 0) != (b->second.size > 0)) return a->second.size > 0;
+    return a->second.held.size() > b->second.held.size();
+  });
+  for (std::size_t first = 0; first < pieces.size(); first += Sha1Lanes::kLanes) {
+    std::size_t end = std::min(pieces.size(), first + Sha1Lanes::kLanes);
+    std::vector<Found> group(pieces.begin() + static_cast<std::ptrdiff_t>(first),
+                             pieces.begin() + static_cast<std::ptrdiff_t>(end));
+    // One or two lanes cost more than hashing those pieces one by one.
+    bool alone = group.size() <= 2 && std::all_of(group.begin(), group.end(), [](Found found) {
+                   return found->second.size > 0 && found->second.hashed == 0;
+                 });
+    if (!alone) {
+      RunLanes(part, group);
+      continue;
+    }
+    for (Found found : group) RunAlone(part, found);
+  }
+}
+
+void DiskPieceHashes::RunLanes(Part& part, const std::vector<Found>& group) {
+  Sha1Lanes lanes;
+  int count = static_cast<int>(group.size());
+  std::size_t fed[Sha1Lanes::kLanes] = {};  // the blocks each lane takes
+  std::size_t steps = 0;
+  for (int i = 0; i < count; ++i) {
+    const Piece& piece = group[static_cast<std::size_t>(i)]->second;
+    lanes.Load(i, piece.state);
+    fed[i] = piece.held.size();
+    // An unfinished piece keeps a block that ends inside 64 bytes.
+    if (piece.size == 0 && fed[i] > 0 && piece.held.back().length % 64 != 0) --fed[i];
+    steps = std::max(steps, fed[i]);
+  }
+  for (std::size_t step = 0; step < steps; ++step) {
+    const unsigned char* data[Sha1Lanes::kLanes] = {};
+    std::uint32_t counts[Sha1Lanes::kLanes] = {};
+    for (int i = 0; i < count; ++i) {
+      if (step >= fed[i]) continue;
+      const Block& block = group[static_cast<std::size_t>(i)]->second.held[step];
+      data[i] = reinterpret_cast<const unsigned char*>(block.data);
+      counts[i] = static_cast<std::uint32_t>(block.length / 64);
+    }
+    lanes.Feed(data, counts);
+  }
+  bool finish[Sha1Lanes::kLanes] = {};
+  std::uint64_t length[Sha1Lanes::kLanes] = {};
+  const unsigned char* tails[Sha1Lanes::kLanes] = {};
+  for (int i = 0; i < count; ++i) {
+    const Piece& piece = group[static_cast<std::size_t>(i)]->second;
+    if (piece.size == 0) continue;
+    finish[i] = true;
+    length[i] = static_cast<std::uint64_t>(piece.size);
+    if (!piece.held.empty()) {
+      const Block& last = piece.held.back();
+      tails[i] = reinterpret_cast<const unsigned char*>(last.data) + (last.length - last.length % 64);
+    }
+  }
+  lanes.Finish(finish, length, tails);  // the other lanes stand still
+  for (int i = 0; i < count; ++i) {
+    Found found = group[static_cast<std::size_t>(i)];
+    Piece& piece = found->second;
+    if (piece.size > 0) {
+      Answered(part, found, lanes.Hash(i));
+      continue;
+    }
+    piece.state = lanes.Save(i);
+    for (std::size_t b = 0; b < fed[i]; ++b) {
+      piece.hashed += piece.held[b].length;
+      part.heldBytes -= piece.held[b].length;
+      blocks_.Give(piece.held[b].data);
+    }
+    piece.held.erase(piece.held.begin(), piece.held.begin() + static_cast<std::ptrdiff_t>(fed[i]));
+  }
+}
+
+void DiskPieceHashes::RunAlone(Part& part, Found found) {
+  lt::hasher sha1;
+  for (const Block& block : found->second.held) sha1.update(block.data, block.length);
+  Answered(part, found, sha1.final());
+}
+
+// Gives back the piece's blocks and answers it.
+void DiskPieceHashes::Answered(Part& part, Found found, const lt::sha1_hash& hash) {
+  for (const Block& block : found->second.held) {
+    blocks_.Give(block.data);
+    part.heldBytes -= block.length;
+  }
+  Answer answer = std::move(found->second.answer);
+  --part.waiting;
+  part.pieces.erase(found);
+  answer(hash);
 }

@@ -1,41 +1,81 @@
-// SHA-1 of pieces taken while their blocks are written: a piece whose blocks
-// all came in order needs no reading back to be checked. Anything else (a
-// block out of order or written again, a pad block never written) forgets
-// the piece, and its hash is read from the files instead.
+// SHA-1 of pieces from the blocks as they are written: a piece whose blocks
+// all came in order needs no reading back to be checked. Its blocks are held
+// until several pieces can be hashed together in lanes (Sha1Lanes), which
+// costs a fraction of hashing each on its own. Anything else (a block out of
+// order or written again, a pad block never written) forgets the piece, and
+// its hash is read from the files instead.
 //
-// The calls for one piece come from one thread at a time (each disk thread
-// keeps to its own pieces); calls for different pieces may overlap.
+// The pieces are split into parts, one per disk thread, as the threads split
+// them: each part is only ever touched by its own thread, so nothing here
+// takes a lock.
 #pragma once
 
-#include <libtorrent/hasher.hpp>
+#include "disk_blocks.h"
+#include "sha1_lanes.h"
+
+#include <libtorrent/sha1_hash.hpp>
 #include <libtorrent/units.hpp>
 
-#include <array>
-#include <mutex>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 class DiskPieceHashes {
  public:
-  void Wrote(libtorrent::piece_index_t piece, int offset, const char* data, int length);
-  // The piece's hash when all `size` bytes were written in order; either way
-  // the piece is forgotten.
-  bool Take(libtorrent::piece_index_t piece, int size, libtorrent::sha1_hash& hash);
+  // The piece's hash, or nothing when it must be read back from the files.
+  using Answer = std::function<void(const std::optional<libtorrent::sha1_hash>&)>;
+
+  // `heldBytes`: what all parts together may hold before hashing.
+  DiskPieceHashes(int parts, std::int64_t heldBytes, DiskBlocks& blocks);
+  ~DiskPieceHashes();  // gives back what is held
+  DiskPieceHashes(const DiskPieceHashes&) = delete;
+  DiskPieceHashes& operator=(const DiskPieceHashes&) = delete;
+
+  // Keeps the block (true) when it continues its piece in order; otherwise
+  // the piece is forgotten and the caller keeps the block.
+  bool Hold(libtorrent::piece_index_t piece, int offset, char* block, int length);
+  // The piece's `size` bytes are complete: `answer` is called once its lane
+  // has run, or at once with nothing when they were not all held in order.
+  void Await(libtorrent::piece_index_t piece, int size, Answer answer);
+  // Gives back the piece's blocks; a waiting answer gets nothing.
   void Forget(libtorrent::piece_index_t piece);
+  // Whether the part of `piece` should be hashed now: a full set of lanes is
+  // waiting, or it holds its share.
+  bool Due(libtorrent::piece_index_t piece) const;
+  // How many pieces of the part wait for their answer.
+  int Waiting(libtorrent::piece_index_t piece) const;
+  // Hashes what the part of `piece` holds and answers its waiting pieces.
+  void Run(libtorrent::piece_index_t piece);
 
  private:
-  struct Partial {
-    libtorrent::hasher sha1;
-    int next = 0;
+  struct Block {
+    char* data;
+    int length;
   };
-  // Pieces spread over several maps by number, as they are over the disk
-  // threads: a lock that every block of every thread took was contended for
-  // a fifth of their time, and a contended lock costs a trip through the
-  // kernel.
-  struct Shard {
-    std::mutex mutex;
-    std::unordered_map<int, Partial> partial;
+  struct Piece {
+    std::vector<Block> held;  // in order, after the `hashed` bytes
+    std::int64_t hashed = 0;
+    std::int64_t next = 0;  // hashed and held
+    Sha1Lanes::State state = Sha1Lanes::kStart;
+    int size = 0;  // set once the piece is complete
+    Answer answer;
   };
-  Shard& ShardOf(libtorrent::piece_index_t piece);
+  struct Part {
+    std::unordered_map<int, Piece> pieces;
+    std::int64_t heldBytes = 0;
+    int waiting = 0;
+  };
+  Part& PartOf(libtorrent::piece_index_t piece);
+  const Part& PartOf(libtorrent::piece_index_t piece) const;
+  void Drop(Part& part, std::unordered_map<int, Piece>::iterator found);
+  using Found = std::unordered_map<int, Piece>::iterator;
+  void RunLanes(Part& part, const std::vector<Found>& group);
+  void RunAlone(Part& part, Found found);
+  void Answered(Part& part, Found found, const libtorrent::sha1_hash& hash);
 
-  std::array<Shard, 16> shards_;
+  DiskBlocks& blocks_;
+  const std::int64_t partBytes_;
+  std::vector<Part> parts_;
 };

@@ -9,8 +9,14 @@ namespace {
 // is empty.
 const int kJobsPerBatch = 16;
 const std::chrono::microseconds kLinger{500};
+// Tasks put off run once the queue has had no job for this long, or this
+// long after the first of them at the latest.
+const std::chrono::milliseconds kQuiet{20};
+const std::chrono::milliseconds kLaterAtMost{250};
 
 }  // namespace
+
+thread_local DiskWorkers::Worker* DiskWorkers::current_ = nullptr;
 
 DiskWorkers::DiskWorkers(int threads, std::function<void()> afterJobs)
     : afterJobs_(std::move(afterJobs)) {
@@ -34,6 +40,7 @@ DiskWorkers::~DiskWorkers() {
 }
 
 void DiskWorkers::Run(Worker& worker) {
+  current_ = &worker;
   std::unique_lock<std::mutex> lock(worker.mutex);
   auto hasWork = [&] { return worker.stop || !worker.ready.empty(); };
   int unanswered = 0;  // jobs run since the answers were last handed on
@@ -49,6 +56,9 @@ void DiskWorkers::Run(Worker& worker) {
           lock.lock();
           unanswered = 0;
         }
+        if (!worker.later.empty()) WaitThenRunLater(worker, lock);
+      }
+      if (worker.ready.empty()) {
         worker.running = false;
         worker.idle.notify_all();
       }
@@ -66,10 +76,38 @@ void DiskWorkers::Run(Worker& worker) {
         afterJobs_();
         unanswered = 0;
       }
+      if (!worker.later.empty() && std::chrono::steady_clock::now() >= worker.laterDue) {
+        RunLater(worker);
+      }
     }
     jobs.clear();  // what the jobs held goes before the next wait
     lock.lock();
   }
+}
+
+void DiskWorkers::WaitThenRunLater(Worker& worker, std::unique_lock<std::mutex>& lock) {
+  auto until = std::min(worker.laterDue, std::chrono::steady_clock::now() + kQuiet);
+  worker.wake.wait_until(lock, until, [&] {
+    return !worker.ready.empty() || worker.stop || worker.drains > 0;
+  });
+  if (!worker.ready.empty()) return;
+  lock.unlock();
+  RunLater(worker);
+  lock.lock();
+}
+
+void DiskWorkers::RunLater(Worker& worker) {
+  std::vector<std::function<void()>> tasks;
+  tasks.swap(worker.later);
+  for (auto& task : tasks) task();
+  afterJobs_();
+}
+
+void DiskWorkers::Later(std::function<void()> task) {
+  if (current_->later.empty()) {
+    current_->laterDue = std::chrono::steady_clock::now() + kLaterAtMost;
+  }
+  current_->later.push_back(std::move(task));
 }
 
 void DiskWorkers::Add(int key, std::function<void()> job) {
@@ -92,6 +130,9 @@ void DiskWorkers::Drain() {
   Submit();
   for (auto& worker : workers_) {
     std::unique_lock<std::mutex> lock(worker->mutex);
+    ++worker->drains;
+    worker->wake.notify_one();  // tasks put off run now
     worker->idle.wait(lock, [&] { return worker->ready.empty() && !worker->running; });
+    --worker->drains;
   }
 }

@@ -3,6 +3,7 @@
 // were given while different pieces go to different cores.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,6 +27,12 @@ class DiskWorkers {
   // Returns once every job added so far has run and its answer is handed on.
   void Drain();
 
+  // From a job: runs `task` on the job's thread once its queue has been
+  // quiet for a moment, or at the latest a while after the first task put
+  // off, or when a drain waits: work that goes faster in numbers (pieces
+  // hashed together) waits there for more of its kind.
+  static void Later(std::function<void()> task);
+
  private:
   struct Worker {
     std::mutex mutex;
@@ -35,9 +42,17 @@ class DiskWorkers {
     std::deque<std::function<void()>> ready;   // submitted
     bool running = false;                      // jobs taken, answers not yet handed on
     bool stop = false;
+    int drains = 0;                            // Drain calls waiting
+    std::vector<std::function<void()>> later;  // only its own thread touches these two
+    std::chrono::steady_clock::time_point laterDue;
     std::thread thread;
   };
   void Run(Worker& worker);
+  void RunLater(Worker& worker);  // on the worker's thread, without its lock
+  // Under the worker's lock, which it lets go of while the tasks run.
+  void WaitThenRunLater(Worker& worker, std::unique_lock<std::mutex>& lock);
+
+  static thread_local Worker* current_;  // the worker whose thread this is
 
   const std::function<void()> afterJobs_;
   std::vector<std::unique_ptr<Worker>> workers_;
