@@ -89,24 +89,29 @@ void DiskPieceHashes::Run(lt::piece_index_t piece) {
   for (auto found = part.pieces.begin(); found != part.pieces.end(); ++found) {
     if (found->second.size > 0 || !found->second.held.empty()) pieces.push_back(found);
   }
+  // Up to four lanes cost as much as hashing those pieces one by one: a
+  // piece that starts among so few goes on alone (large pieces, a slow
+  // download).
+  bool few = pieces.size() <= 4;
+  std::vector<Found> lanes;
+  for (Found found : pieces) {
+    Piece& held = found->second;
+    if (few && held.hashed == 0) held.alone.emplace();
+    if (held.alone) {
+      RunAlone(part, found);
+    } else {
+      lanes.push_back(found);
+    }
+  }
   // The waiting pieces first, each group of lanes alike in length.
-  std::sort(pieces.begin(), pieces.end(), [](Found a, Found b) {
+  std::sort(lanes.begin(), lanes.end(), [](Found a, Found b) {
     if ((a->second.size > 0) != (b->second.size > 0)) return a->second.size > 0;
     return a->second.held.size() > b->second.held.size();
   });
-  for (std::size_t first = 0; first < pieces.size(); first += Sha1Lanes::kLanes) {
-    std::size_t end = std::min(pieces.size(), first + Sha1Lanes::kLanes);
-    std::vector<Found> group(pieces.begin() + static_cast<std::ptrdiff_t>(first),
-                             pieces.begin() + static_cast<std::ptrdiff_t>(end));
-    // One or two lanes cost more than hashing those pieces one by one.
-    bool alone = group.size() <= 2 && std::all_of(group.begin(), group.end(), [](Found found) {
-                   return found->second.size > 0 && found->second.hashed == 0;
-                 });
-    if (!alone) {
-      RunLanes(part, group);
-      continue;
-    }
-    for (Found found : group) RunAlone(part, found);
+  for (std::size_t first = 0; first < lanes.size(); first += Sha1Lanes::kLanes) {
+    std::size_t end = std::min(lanes.size(), first + Sha1Lanes::kLanes);
+    RunLanes(part, std::vector<Found>(lanes.begin() + static_cast<std::ptrdiff_t>(first),
+                                      lanes.begin() + static_cast<std::ptrdiff_t>(end)));
   }
 }
 
@@ -166,9 +171,15 @@ void DiskPieceHashes::RunLanes(Part& part, const std::vector<Found>& group) {
 }
 
 void DiskPieceHashes::RunAlone(Part& part, Found found) {
-  lt::hasher sha1;
-  for (const Block& block : found->second.held) sha1.update(block.data, block.length);
-  Answered(part, found, sha1.final());
+  Piece& piece = found->second;
+  for (const Block& block : piece.held) {
+    piece.alone->update(block.data, block.length);
+    piece.hashed += block.length;
+    part.heldBytes -= block.length;
+    blocks_.Give(block.data);
+  }
+  piece.held.clear();
+  if (piece.size > 0) Answered(part, found, piece.alone->final());
 }
 
 // Gives back the piece's blocks and answers it.

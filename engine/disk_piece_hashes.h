@@ -13,6 +13,7 @@
 #include "disk_blocks.h"
 #include "sha1_lanes.h"
 
+#include <libtorrent/hasher.hpp>
 #include <libtorrent/sha1_hash.hpp>
 #include <libtorrent/units.hpp>
 
@@ -59,6 +60,9 @@ class DiskPieceHashes {
     std::int64_t hashed = 0;
     std::int64_t next = 0;  // hashed and held
     Sha1Lanes::State state = Sha1Lanes::kStart;
+    // Set when too few pieces came together to be worth lanes: the piece
+    // is hashed on its own from then on.
+    std::optional<libtorrent::hasher> alone;
     int size = 0;  // set once the piece is complete
     Answer answer;
   };

@@ -1,8 +1,8 @@
 // Pieces hashed from their blocks as written, several at once: every piece
 // gets its own hash whatever its length and however its blocks interleave
-// with others', blocks held past the share are hashed ahead of their piece,
-// and a piece whose blocks did not all come in order is left to be read
-// back.
+// with others', blocks held past the share are hashed ahead of their piece
+// (in lanes, or alone when too few pieces are held), and a piece whose
+// blocks did not all come in order is left to be read back.
 #include "disk_piece_hashes.h"
 
 #include <gtest/gtest.h>
@@ -94,28 +94,35 @@ TEST(DiskPieceHashesTest, PiecesWaitingTogetherGetTheirOwnHashes) {
 }
 
 TEST(DiskPieceHashesTest, BlocksHeldPastTheShareAreHashedAheadOfTheirPiece) {
-  Fixture f(1, 3 * kBlock);
-  f.pieces[0] = Bytes(4 * kBlock, 1);
-  f.pieces[1] = Bytes(kBlock + 100, 2);  // its last block ends inside 64 bytes
-  f.pieces[2] = Bytes(100, 3);           // one short block
-  ASSERT_TRUE(f.Hold(0, 0));
-  ASSERT_TRUE(f.Hold(0, 1));
-  ASSERT_TRUE(f.Hold(1, 0));
-  ASSERT_TRUE(f.Hold(1, 1));
-  EXPECT_TRUE(f.hashes.Due(lt::piece_index_t(0)));
-  f.hashes.Run(lt::piece_index_t(0));  // none waits: they are hashed so far
-  EXPECT_FALSE(f.hashes.Due(lt::piece_index_t(0)));
-  EXPECT_TRUE(f.answers.empty());
-  ASSERT_TRUE(f.Hold(0, 2));
-  ASSERT_TRUE(f.Hold(0, 3));
-  ASSERT_TRUE(f.Hold(2, 0));
-  f.Await(0);
-  f.Await(1);
-  f.Await(2);
-  f.hashes.Run(lt::piece_index_t(0));
-  for (int piece = 0; piece < 3; ++piece) {
-    ASSERT_TRUE(f.answers[piece].has_value()) << "piece " << piece;
-    EXPECT_EQ(*f.answers[piece], f.Expected(piece)) << "piece " << piece;
+  // Pieces in lanes, and too few for lanes, each hashed alone.
+  for (int count : {8, 3}) {
+    Fixture f(1, 3 * kBlock);
+    for (int piece = 0; piece < count; ++piece) {
+      // Piece 1's last block ends inside 64 bytes; piece 2 is one short block.
+      int size = piece == 1 ? kBlock + 100 : piece == 2 ? 100 : 4 * kBlock;
+      f.pieces[piece] = Bytes(size, static_cast<unsigned>(piece));
+    }
+    for (int piece = 0; piece < count; ++piece) {
+      ASSERT_TRUE(f.Hold(piece, 0));
+      if (f.Blocks(piece) > 1) {
+        ASSERT_TRUE(f.Hold(piece, 1));
+      }
+    }
+    EXPECT_TRUE(f.hashes.Due(lt::piece_index_t(0))) << count;
+    f.hashes.Run(lt::piece_index_t(0));  // none waits: they are hashed so far
+    EXPECT_FALSE(f.hashes.Due(lt::piece_index_t(0))) << count;
+    EXPECT_TRUE(f.answers.empty()) << count;
+    for (int piece = 0; piece < count; ++piece) {
+      for (int index = 2; index < f.Blocks(piece); ++index) {
+        ASSERT_TRUE(f.Hold(piece, index));
+      }
+      f.Await(piece);
+    }
+    f.hashes.Run(lt::piece_index_t(0));
+    for (int piece = 0; piece < count; ++piece) {
+      ASSERT_TRUE(f.answers[piece].has_value()) << count << " pieces, piece " << piece;
+      EXPECT_EQ(*f.answers[piece], f.Expected(piece)) << count << " pieces, piece " << piece;
+    }
   }
 }
 
