@@ -32,11 +32,18 @@ bool DiskPieceHashes::Hold(lt::piece_index_t piece, int offset, char* block, int
   if (found == part.pieces.end()) {
     if (offset != 0) return false;
     found = part.pieces.emplace(static_cast<int>(piece), Piece()).first;
+    if (!Sha1Lanes::Pay()) found->second.alone.emplace();
   }
   Piece& held = found->second;
   // Only a piece's last block may end inside 64 bytes.
   if (held.size > 0 || held.next != offset || held.next % 64 != 0) {
     Drop(part, found);
+    return false;
+  }
+  if (held.alone) {  // hashed now, while the block is in the cache
+    held.alone->update(block, length);
+    held.hashed += length;
+    held.next += length;
     return false;
   }
   held.held.push_back({block, length});
@@ -56,6 +63,9 @@ void DiskPieceHashes::Await(lt::piece_index_t piece, int size, Answer answer) {
   found->second.size = size;
   found->second.answer = std::move(answer);
   ++part.waiting;
+  if (found->second.alone && found->second.held.empty()) {
+    Answered(part, found, found->second.alone->final());
+  }
 }
 
 void DiskPieceHashes::Forget(lt::piece_index_t piece) {

@@ -1,7 +1,8 @@
 // SHA-1 of pieces from the blocks as they are written: a piece whose blocks
-// all came in order needs no reading back to be checked. Its blocks are held
-// until several pieces can be hashed together in lanes (Sha1Lanes), which
-// costs a fraction of hashing each on its own. Anything else (a block out of
+// all came in order needs no reading back to be checked. Where lanes pay
+// (Sha1Lanes), its blocks are held until several pieces can be hashed
+// together, which costs a fraction of hashing each on its own; elsewhere
+// each block goes into its piece's hash as it is written. Anything else (a block out of
 // order or written again, a pad block never written) forgets the piece, and
 // its hash is read from the files instead.
 //
@@ -34,8 +35,9 @@ class DiskPieceHashes {
   DiskPieceHashes(const DiskPieceHashes&) = delete;
   DiskPieceHashes& operator=(const DiskPieceHashes&) = delete;
 
-  // Keeps the block (true) when it continues its piece in order; otherwise
-  // the piece is forgotten and the caller keeps the block.
+  // Keeps the block (true) when it continues its piece in order and the
+  // piece goes in lanes; a piece alone takes it into its hash at once, and
+  // one out of order is forgotten: then the caller keeps the block.
   bool Hold(libtorrent::piece_index_t piece, int offset, char* block, int length);
   // The piece's `size` bytes are complete: `answer` is called once its lane
   // has run, or at once with nothing when they were not all held in order.

@@ -37,6 +37,16 @@ Width Narrowest(int lanes) {
 
 }  // namespace
 
+bool Sha1Lanes::Pay() {
+#if defined(__x86_64__)
+  static const bool s_pay = !__builtin_cpu_supports("sha") &&
+                            (__builtin_cpu_supports("avx2") || __builtin_cpu_supports("avx512f"));
+  return s_pay;
+#else
+  return false;
+#endif
+}
+
 void Sha1Lanes::Load(int lane, const State& state) {
   for (int k = 0; k < 5; ++k) state_[k][lane] = state[k];
 }

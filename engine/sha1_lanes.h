@@ -14,6 +14,11 @@ class Sha1Lanes {
  public:
   static constexpr int kLanes = 16;
 
+  // Whether lanes beat hashing one message after another on this CPU: with
+  // AVX2 or AVX-512, and no SHA instructions, which hash one message faster
+  // than eight lanes do.
+  static bool Pay();
+
   // The state of a message between blocks; a lane is loaded with one and
   // fed whole 64-byte blocks in step with the others.
   using State = std::array<std::uint32_t, 5>;
