@@ -37,7 +37,7 @@ bool DiskPieceHashes::Hold(lt::piece_index_t piece, int offset, char* block, int
   Piece& held = found->second;
   // Only a piece's last block may end inside 64 bytes.
   if (held.size > 0 || held.next != offset || held.next % 64 != 0) {
-    Drop(part, found);
+    End(part, found, std::nullopt);
     return false;
   }
   if (held.alone) {  // hashed now, while the block is in the cache
@@ -56,7 +56,7 @@ void DiskPieceHashes::Await(lt::piece_index_t piece, int size, Answer answer) {
   Part& part = PartOf(piece);
   auto found = part.pieces.find(static_cast<int>(piece));
   if (found == part.pieces.end() || found->second.size > 0 || found->second.next != size) {
-    if (found != part.pieces.end()) Drop(part, found);
+    if (found != part.pieces.end()) End(part, found, std::nullopt);
     answer(std::nullopt);
     return;
   }
@@ -64,14 +64,14 @@ void DiskPieceHashes::Await(lt::piece_index_t piece, int size, Answer answer) {
   found->second.answer = std::move(answer);
   ++part.waiting;
   if (found->second.alone && found->second.held.empty()) {
-    Answered(part, found, found->second.alone->final());
+    End(part, found, found->second.alone->final());
   }
 }
 
 void DiskPieceHashes::Forget(lt::piece_index_t piece) {
   Part& part = PartOf(piece);
   auto found = part.pieces.find(static_cast<int>(piece));
-  if (found != part.pieces.end()) Drop(part, found);
+  if (found != part.pieces.end()) End(part, found, std::nullopt);
 }
 
 bool DiskPieceHashes::Due(lt::piece_index_t piece) const {
@@ -80,18 +80,6 @@ bool DiskPieceHashes::Due(lt::piece_index_t piece) const {
 }
 
 int DiskPieceHashes::Waiting(lt::piece_index_t piece) const { return PartOf(piece).waiting; }
-
-void DiskPieceHashes::Drop(Part& part, Found found) {
-  Piece& piece = found->second;
-  for (const Block& block : piece.held) {
-    blocks_.Give(block.data);
-    part.heldBytes -= block.length;
-  }
-  Answer answer = std::move(piece.answer);
-  if (piece.size > 0) --part.waiting;
-  part.pieces.erase(found);
-  if (answer) answer(std::nullopt);
-}
 
 void DiskPieceHashes::Run(lt::piece_index_t piece) {
   Part& part = PartOf(piece);
@@ -159,7 +147,8 @@ void DiskPieceHashes::RunLanes(Part& part, const std::vector<Found>& group) {
     length[i] = static_cast<std::uint64_t>(piece.size);
     if (!piece.held.empty()) {
       const Block& last = piece.held.back();
-      tails[i] = reinterpret_cast<const unsigned char*>(last.data) + (last.length - last.length % 64);
+      tails[i] = reinterpret_cast<const unsigned char*>(last.data) +
+                 (last.length - last.length % 64);
     }
   }
   lanes.Finish(finish, length, tails);  // the other lanes stand still
@@ -167,7 +156,7 @@ void DiskPieceHashes::RunLanes(Part& part, const std::vector<Found>& group) {
     Found found = group[static_cast<std::size_t>(i)];
     Piece& piece = found->second;
     if (piece.size > 0) {
-      Answered(part, found, lanes.Hash(i));
+      End(part, found, lanes.Hash(i));
       continue;
     }
     piece.state = lanes.Save(i);
@@ -189,17 +178,17 @@ void DiskPieceHashes::RunAlone(Part& part, Found found) {
     blocks_.Give(block.data);
   }
   piece.held.clear();
-  if (piece.size > 0) Answered(part, found, piece.alone->final());
+  if (piece.size > 0) End(part, found, piece.alone->final());
 }
 
-// Gives back the piece's blocks and answers it.
-void DiskPieceHashes::Answered(Part& part, Found found, const lt::sha1_hash& hash) {
-  for (const Block& block : found->second.held) {
+void DiskPieceHashes::End(Part& part, Found found, const std::optional<lt::sha1_hash>& hash) {
+  Piece& piece = found->second;
+  for (const Block& block : piece.held) {
     blocks_.Give(block.data);
     part.heldBytes -= block.length;
   }
-  Answer answer = std::move(found->second.answer);
-  --part.waiting;
+  Answer answer = std::move(piece.answer);
+  if (piece.size > 0) --part.waiting;
   part.pieces.erase(found);
-  answer(hash);
+  if (answer) answer(hash);
 }

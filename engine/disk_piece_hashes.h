@@ -2,9 +2,9 @@
 // all came in order needs no reading back to be checked. Where lanes pay
 // (Sha1Lanes), its blocks are held until several pieces can be hashed
 // together, which costs a fraction of hashing each on its own; elsewhere
-// each block goes into its piece's hash as it is written. Anything else (a block out of
-// order or written again, a pad block never written) forgets the piece, and
-// its hash is read from the files instead.
+// each block goes into its piece's hash as it is written. Anything else (a
+// block out of order or written again, a pad block never written) forgets
+// the piece, and its hash is read from the files instead.
 //
 // The pieces are split into parts, one per disk thread, as the threads split
 // them: each part is only ever touched by its own thread, so nothing here
@@ -73,13 +73,14 @@ class DiskPieceHashes {
     std::int64_t heldBytes = 0;
     int waiting = 0;
   };
+  using Found = std::unordered_map<int, Piece>::iterator;
   Part& PartOf(libtorrent::piece_index_t piece);
   const Part& PartOf(libtorrent::piece_index_t piece) const;
-  void Drop(Part& part, std::unordered_map<int, Piece>::iterator found);
-  using Found = std::unordered_map<int, Piece>::iterator;
   void RunLanes(Part& part, const std::vector<Found>& group);
   void RunAlone(Part& part, Found found);
-  void Answered(Part& part, Found found, const libtorrent::sha1_hash& hash);
+  // Gives back the piece's blocks, forgets it and answers it if it waits:
+  // with its hash, or with nothing when it must be read back.
+  void End(Part& part, Found found, const std::optional<libtorrent::sha1_hash>& hash);
 
   DiskBlocks& blocks_;
   const std::int64_t partBytes_;

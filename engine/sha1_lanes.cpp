@@ -81,7 +81,9 @@ void Sha1Lanes::Finish(const bool finish[kLanes], const std::uint64_t length[kLa
     padding[i][tail] = 0x80;
     counts[i] = tail < 56 ? 1 : 2;
     std::uint64_t bits = length[i] * 8;
-    for (int k = 0; k < 8; ++k) padding[i][64 * counts[i] - 1 - k] = static_cast<unsigned char>(bits >> (8 * k));
+    for (int k = 0; k < 8; ++k) {
+      padding[i][64 * counts[i] - 1 - k] = static_cast<unsigned char>(bits >> (8 * k));
+    }
     data[i] = padding[i];
   }
   Feed(data, counts);
@@ -91,7 +93,9 @@ libtorrent::sha1_hash Sha1Lanes::Hash(int lane) const {
   libtorrent::sha1_hash hash;
   auto* bytes = reinterpret_cast<unsigned char*>(hash.data());
   for (int k = 0; k < 5; ++k) {
-    for (int b = 0; b < 4; ++b) bytes[4 * k + b] = static_cast<unsigned char>(state_[k][lane] >> (24 - 8 * b));
+    for (int b = 0; b < 4; ++b) {
+      bytes[4 * k + b] = static_cast<unsigned char>(state_[k][lane] >> (24 - 8 * b));
+    }
   }
   return hash;
 }

@@ -25,6 +25,10 @@ std::string Message(std::size_t length, unsigned seed) {
   return bytes;
 }
 
+lt::sha1_hash Sha1(const std::string& message) {
+  return lt::hasher(message.data(), static_cast<int>(message.size())).final();
+}
+
 // Feeds every message in steps of `step` bytes (a multiple of 64), then
 // finishes them all.
 std::vector<lt::sha1_hash> HashInLanes(const std::vector<std::string>& messages, std::size_t step) {
@@ -51,11 +55,14 @@ std::vector<lt::sha1_hash> HashInLanes(const std::vector<std::string>& messages,
   for (std::size_t i = 0; i < messages.size(); ++i) {
     finish[i] = true;
     length[i] = messages[i].size();
-    tails[i] = reinterpret_cast<const unsigned char*>(messages[i].data() + messages[i].size() / 64 * 64);
+    std::size_t whole = messages[i].size() / 64 * 64;
+    tails[i] = reinterpret_cast<const unsigned char*>(messages[i].data() + whole);
   }
   lanes.Finish(finish, length, tails);
   std::vector<lt::sha1_hash> hashes;
-  for (std::size_t i = 0; i < messages.size(); ++i) hashes.push_back(lanes.Hash(static_cast<int>(i)));
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    hashes.push_back(lanes.Hash(static_cast<int>(i)));
+  }
   return hashes;
 }
 
@@ -72,7 +79,7 @@ TEST(Sha1LanesTest, EveryLaneHashesItsOwnMessage) {
     std::vector<lt::sha1_hash> hashes = HashInLanes(messages, 16384);
     for (int i = 0; i < count; ++i) {
       const std::string& message = messages[static_cast<std::size_t>(i)];
-      EXPECT_EQ(hashes[static_cast<std::size_t>(i)], lt::hasher(message.data(), static_cast<int>(message.size())).final())
+      EXPECT_EQ(hashes[static_cast<std::size_t>(i)], Sha1(message))
           << count << " lanes, lane " << i << ", " << message.size() << " bytes";
     }
   }
@@ -102,7 +109,7 @@ TEST(Sha1LanesTest, AMessageGoesOnInAnotherLane) {
   length[11] = message.size();
   tails[11] = reinterpret_cast<const unsigned char*>(message.data() + 3 * 16384);
   second.Finish(finish, length, tails);
-  EXPECT_EQ(second.Hash(11), lt::hasher(message.data(), static_cast<int>(message.size())).final());
+  EXPECT_EQ(second.Hash(11), Sha1(message));
 }
 
 }  // namespace
