@@ -11,6 +11,13 @@ void Compress4(std::uint32_t (*state)[16], int first, const unsigned char* const
   sha1_lanes::Kernel<4>::Run(state, first, data, counts);
 }
 
+#if defined(__x86_64__)
+// The sixteen-lane kernel reverses bytes with AVX-512BW as well.
+bool HasAvx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+#endif
+
 struct Width {
   int lanes;
   sha1_lanes::Compress compress;
@@ -20,7 +27,7 @@ struct Width {
 // theirs, used or not, so a few lanes go to the narrower ones.
 Width Widest() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512f")) return {16, sha1_lanes::Compress16};
+  if (HasAvx512()) return {16, sha1_lanes::Compress16};
   if (__builtin_cpu_supports("avx2")) return {8, sha1_lanes::Compress8};
 #endif
   return {4, Compress4};
@@ -39,8 +46,8 @@ Width Narrowest(int lanes) {
 
 bool Sha1Lanes::Pay() {
 #if defined(__x86_64__)
-  static const bool s_pay = !__builtin_cpu_supports("sha") &&
-                            (__builtin_cpu_supports("avx2") || __builtin_cpu_supports("avx512f"));
+  static const bool s_pay =
+      HasAvx512() || (__builtin_cpu_supports("avx2") && !__builtin_cpu_supports("sha"));
   return s_pay;
 #else
   return false;

@@ -14,9 +14,9 @@ class Sha1Lanes {
  public:
   static constexpr int kLanes = 16;
 
-  // Whether lanes beat hashing one message after another on this CPU: with
-  // AVX2 or AVX-512, and no SHA instructions, which hash one message faster
-  // than eight lanes do.
+  // Whether lanes beat hashing one message after another on this CPU.
+  // Sixteen (AVX-512) beat even the SHA instructions: 0.25 to 0.3 s a GiB
+  // against 0.8. Eight (AVX2) beat only hashing without them.
   static bool Pay();
 
   // The state of a message between blocks; a lane is loaded with one and

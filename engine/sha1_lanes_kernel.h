@@ -17,7 +17,9 @@ struct Kernel {
 
   static V Rotate(V x, int n) { return (x << n) | (x >> (32 - n)); }
 
-  // Message words t of every lane, big-endian, from block j of each lane.
+  // Message words t of every lane, big-endian, from block j of each lane,
+  // gathered one at a time (sixteen lanes transpose them instead, in
+  // sha1_lanes_avx512.cpp).
   static void Words(V w[16], const unsigned char* const* data, const std::uint32_t* counts,
                     std::uint32_t j) {
     static const unsigned char s_zero[64] = {};
@@ -88,7 +90,7 @@ struct Kernel {
   }
 };
 
-// Built with AVX2 and AVX-512 (x86-64 only).
+// Built with AVX2 and AVX-512F/BW (x86-64 only).
 void Compress8(std::uint32_t (*state)[16], int first, const unsigned char* const* data,
                const std::uint32_t* counts);
 void Compress16(std::uint32_t (*state)[16], int first, const unsigned char* const* data,
