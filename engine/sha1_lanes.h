@@ -1,8 +1,9 @@
 // SHA-1 of up to 16 messages at once, each in a lane of the CPU's vectors:
 // one message is a chain of dependent steps that leaves most of a core
 // idle, and the pieces of a download are independent messages. With
-// AVX-512 sixteen lanes cost about a third of what hashing them one after
-// another costs; with AVX2, eight about a half.
+// AVX-512 sixteen lanes cost a third or less of what hashing them one after
+// another costs, even with SHA instructions; with AVX2, eight about a half
+// of it without them.
 #pragma once
 
 #include <libtorrent/sha1_hash.hpp>
