@@ -13,11 +13,8 @@ namespace sha1_lanes {
 template <>
 void Kernel<16>::Words(V w[16], const unsigned char* const* data, const std::uint32_t* counts,
                        std::uint32_t j) {
-  static const unsigned char s_zero[64] = {};
   __m512i rows[16];
-  for (int i = 0; i < 16; ++i) {
-    rows[i] = _mm512_loadu_si512(j < counts[i] ? data[i] + 64 * j : s_zero);
-  }
+  for (int i = 0; i < 16; ++i) rows[i] = _mm512_loadu_si512(Block(data, counts, i, j));
 #pragma GCC unroll 4
   for (int h = 8; h > 0; h /= 2) {
     alignas(64) std::uint32_t low[16], high[16];

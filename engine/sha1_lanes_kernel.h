@@ -17,14 +17,20 @@ struct Kernel {
 
   static V Rotate(V x, int n) { return (x << n) | (x >> (32 - n)); }
 
+  // Block j of lane i, or zeros where the lane's blocks ran out.
+  static const unsigned char* Block(const unsigned char* const* data, const std::uint32_t* counts,
+                                    int i, std::uint32_t j) {
+    static const unsigned char s_zero[64] = {};
+    return j < counts[i] ? data[i] + 64 * j : s_zero;
+  }
+
   // Message words t of every lane, big-endian, from block j of each lane,
   // gathered one at a time (sixteen lanes transpose them instead, in
   // sha1_lanes_avx512.cpp).
   static void Words(V w[16], const unsigned char* const* data, const std::uint32_t* counts,
                     std::uint32_t j) {
-    static const unsigned char s_zero[64] = {};
     const unsigned char* block[N];
-    for (int i = 0; i < N; ++i) block[i] = j < counts[i] ? data[i] + 64 * j : s_zero;
+    for (int i = 0; i < N; ++i) block[i] = Block(data, counts, i, j);
     std::uint32_t words[16][N] __attribute__((aligned(4 * N)));
 #pragma GCC unroll 16
     for (int t = 0; t < 16; ++t) {
