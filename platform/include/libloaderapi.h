@@ -21,8 +21,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL WINAPI FreeLibrary(HMODULE module);
 
 // The directory holding the layer's loadable modules: $QUILLOW_SYSTEM_DIR when
-// set, else the folder "system" beside the executable when there is one, else
-// the installed one (<libdir>/quillow/system). Returns the length copied, or
+// set, else for the program of the build tree the folder "system" beside it,
+// else the installed one (<libdir>/quillow/system). Returns the length copied, or
 // the size needed (terminating NUL included) when the buffer is too small.
 UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
 

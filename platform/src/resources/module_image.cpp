@@ -31,17 +31,28 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
 
 std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// What the loader says of `path`, without the path itself, which the caller
+// names its own way (a memory file's name means nothing once it is closed).
+std::string LoaderError(const std::string& path) {
+  std::string error = dlerror();
+  if (error.starts_with(path + ": ")) error.erase(0, path.size() + 2);
+  return error;
+}
+
 // A memory file holding the image that the loader can open by its /proc
-// name, or -1 where memory files are refused or /proc is missing.
-int MemoryFile(std::span<const uint8_t> image, const std::string& name) {
+// name, or -1 (and why) where memory files are refused or /proc is missing.
+int MemoryFile(std::span<const uint8_t> image, const std::string& name, std::string& why) {
   int fd = memfd_create(name.c_str(), MFD_CLOEXEC | kMemoryFileExecutable);
   if (fd < 0 && errno == EINVAL) fd = memfd_create(name.c_str(), MFD_CLOEXEC);
-  if (fd < 0) return -1;
-  if (access(ProcName(fd).c_str(), R_OK) != 0 || !WriteAll(fd, image)) {
-    close(fd);
+  if (fd < 0) {
+    why = std::string("no memory file: ") + std::strerror(errno);
     return -1;
   }
-  return fd;
+  if (access(ProcName(fd).c_str(), R_OK) != 0) why = "no /proc to open a memory file by";
+  else if (!WriteAll(fd, image)) why = std::string("cannot write a memory file: ") + std::strerror(errno);
+  else return fd;
+  close(fd);
+  return -1;
 }
 
 }  // namespace
@@ -55,10 +66,13 @@ std::optional<LoadedImage> LoadThroughTemporaryFile(std::span<const uint8_t> ima
     return std::nullopt;
   }
   bool written = fchmod(fd, 0700) == 0 && WriteAll(fd, image);
+  const int writeError = errno;
   written = close(fd) == 0 && written;
   void* library = nullptr;
-  if (!written) why = "cannot write " + path + ": " + std::strerror(errno);
-  else if (!(library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))) why = dlerror();
+  // The file is gone before the reason is read: it names the folder, not the file.
+  if (!written) why = "cannot write a temporary file in " + directory.string() + ": " + std::strerror(writeError);
+  else if (!(library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)))
+    why = "a temporary file in " + directory.string() + " cannot be loaded: " + LoaderError(path);
   unlink(path.c_str());
   if (library == nullptr) return std::nullopt;
   return LoadedImage{library, path};
@@ -66,20 +80,23 @@ std::optional<LoadedImage> LoadThroughTemporaryFile(std::span<const uint8_t> ima
 
 std::optional<LoadedImage> LoadModuleImage(std::span<const uint8_t> image, const std::string& name,
                                            std::string& why) {
-  const int fd = MemoryFile(image, name);
+  std::string memoryWhy;
+  const int fd = MemoryFile(image, name, memoryWhy);
   if (fd < 0) {
+    // Both ways are named: the second one's failure alone would hide why
+    // the first was not taken.
     std::error_code error;
     const auto temporary = std::filesystem::temp_directory_path(error);
-    if (error) {
-      why = "no memory file, and no temporary folder: " + error.message();
-      return std::nullopt;
-    }
-    return LoadThroughTemporaryFile(image, name, temporary, why);
+    std::string fileWhy = "no temporary folder: " + error.message();
+    std::optional<LoadedImage> loaded;
+    if (!error) loaded = LoadThroughTemporaryFile(image, name, temporary, fileWhy);
+    if (!loaded) why = memoryWhy + "; " + fileWhy;
+    return loaded;
   }
   const std::string path = ProcName(fd);
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    why = dlerror();
+    why = "from memory: " + LoaderError(path);
     close(fd);
     return std::nullopt;
   }

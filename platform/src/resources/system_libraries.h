@@ -2,20 +2,31 @@
 // system directory has the copies the program carries inside itself instead.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace resources {
 
-// The system directory (QUILLOW_SYSTEM_DIR, else the folder "system" beside
-// the program, else the installed one) and whether the machine has it: the
-// environment is taken as it is, the other two only when they are folders.
-// Without one, `path` is the installed one's, where a package would put it.
+// The system directory (QUILLOW_SYSTEM_DIR, else in the build tree the folder
+// "system" beside the program, else the installed one) and whether the
+// machine has it: the environment is taken as it is, the other two only when
+// they are folders that no one but the user or root could have filled
+// (trusted_folder.h). Without one, `path` is the installed one's, where a
+// package would put it, and the program loads the modules it carries.
 struct SystemDirectory {
   std::string path;
   bool found = false;
 };
 SystemDirectory FindSystemDirectory();
+
+// The folder "system" beside `program` when the program stands in
+// `buildTree` (the folder it was built in) and the folder is trusted.
+// Nothing otherwise, and when there is such a folder, `why` says why it is
+// not loaded.
+std::optional<std::filesystem::path> BuildTreeFolder(const std::filesystem::path& program,
+                                                     const std::filesystem::path& buildTree, std::string& why);
 
 // A library opened with dlopen, or why not; `absent` when there is no such
 // file, nor a carried copy of it.

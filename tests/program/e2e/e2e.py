@@ -698,6 +698,40 @@ def case_resume_folder_not_creatable(s):
     check(program.exit_code() == 0, "exit code")
 
 
+def case_planted_modules(s):
+    """A folder "system" beside a downloader, writable by others or made by another account,
+    is never loaded (its modules would leave a mark as they load): the copy is not the
+    program of the build tree. It says so once."""
+    s.make_program()
+    downloads = os.path.join(s.root, "downloads")
+    planted = os.path.join(downloads, "system")
+    os.makedirs(planted)
+    exe = shutil.copy(s.exe, downloads)
+    for name in ("shdocvw.dll", "shdocvw-webkit.so", "gtk-presenter.so"):
+        shutil.copy(s.args.planted, os.path.join(planted, name))
+    mark = os.path.join(s.root, "planted-module-ran")
+    env = {name: value for name, value in s.env.items() if name != "QUILLOW_SYSTEM_DIR"}
+    env["QUILLOW_PLANTED_MARK"] = mark
+    for made in ("writable by others", "another account's"):
+        if made == "writable by others":
+            for path in [planted] + [os.path.join(planted, name) for name in os.listdir(planted)]:
+                os.chmod(path, 0o777)
+        elif os.geteuid() == 0:
+            for path in [planted] + [os.path.join(planted, name) for name in os.listdir(planted)]:
+                os.chmod(path, 0o755)
+                os.chown(path, 65534, 65534)
+        else:
+            continue  # only root can give a folder away
+        program = s.start([exe], env)
+        program.wait_for("Folder: ")
+        program.end_input()
+        check(program.exit_code() == 0, "exit code")
+        check(not os.path.exists(mark), f"a planted module {made} ran")
+        said = (f"debug: {planted} is not loaded: only the program in its build tree uses a folder beside it; "
+                "using the modules this program carries\n")
+        check(program.text().count("debug:") == 1 and said in program.text(), program.text())
+
+
 def case_destination_not_writable(s):
     """A full or read-only destination stops the download: shown as paused, told once.
     The resume data saved then does not keep the next run from downloading."""
@@ -965,7 +999,7 @@ CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startsw
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
-    for option in ("quillow", "stamp", "maketorrent", "corrupt", "system", "own-address"):
+    for option in ("quillow", "stamp", "maketorrent", "corrupt", "system", "own-address", "planted"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     if not inside_private_network():

@@ -155,15 +155,25 @@ def case_layouts(r):
 
 
 def case_carried_modules(r):
-    """The stamped copy alone in an empty folder on a machine without a system directory
-    (none named, none beside it, none installed): the window and the web view, from the
-    modules the program carries."""
+    """The stamped copy in a downloads folder on a machine without a system directory (none
+    named, none installed) beside a folder "system" that is writable by others and, as root,
+    another account's: the window and the web view, from the modules the program carries.
+    The planted modules never load (they would leave a mark); the copy says once why."""
     r.setup.make_program()
     r.setup.start_server()
-    alone = os.path.join(r.setup.root, "alone")
-    os.makedirs(alone)
-    exe = shutil.copy(r.setup.exe, alone)
+    downloads = os.path.join(r.setup.root, "downloads")
+    planted = os.path.join(downloads, "system")
+    os.makedirs(planted)
+    exe = shutil.copy(r.setup.exe, downloads)
+    for name in ("gtk-presenter.so", "shdocvw.dll", "shdocvw-webkit.so"):
+        shutil.copy(r.setup.args.planted, os.path.join(planted, name))
+    for path in [planted] + [os.path.join(planted, name) for name in os.listdir(planted)]:
+        os.chmod(path, 0o777)
+        if os.geteuid() == 0:
+            os.chown(path, 65534, 65534)
+    mark = os.path.join(r.setup.root, "planted-module-ran")
     env = {name: value for name, value in r.env.items() if name not in ("QUILLOW_SYSTEM_DIR", "QUILLOW_UI")}
+    env["QUILLOW_PLANTED_MARK"] = mark
     command = ["setpriv", "--ambient-caps=-all", "--inh-caps=-all", exe]
     package = os.path.dirname(r.setup.args.installed_system)
     if os.path.isdir(package):  # hidden by an empty folder of the copy's own
@@ -180,7 +190,11 @@ def case_carried_modules(r):
     check_layout(r.desktop.screenshot(window), top, WEB_VIEW_HEIGHT)
     press_button(r, window, top, WEB_VIEW_HEIGHT)
     check(program.exit_code() == 0, "exit code")
-    check("debug:" not in program.text(), program.text())
+    check(not os.path.exists(mark), "a planted module ran")
+    said = (f"debug: {planted} is not loaded: only the program in its build tree uses a folder beside it; "
+            "using the modules this program carries")
+    debug = [line for line in program.text().splitlines() if line.startswith("debug:")]
+    check(debug == [said], program.text())
 
 
 class WebView:
@@ -544,6 +558,7 @@ def main():
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--screenshots")
     parser.add_argument("--installed-system", required=True)
+    parser.add_argument("--planted", required=True)
     args = parser.parse_args()
     if not e2e.inside_private_network():
         return 1
