@@ -91,6 +91,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     MessageBoxA(g_mainWindow, "Could not add Torrent.", "Torrent Problem!", MB_ICONERROR);
     return 0;
   }
+  WarnIfProgressNotKept();
   StartStatusTimer();
   return RunMessageLoop();
 }

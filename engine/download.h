@@ -13,6 +13,11 @@
 bool AddDownload(libtorrent::session& session, const libtorrent::entry& metadata,
                  const std::string& destination, libtorrent::torrent_handle& torrent);
 
+// Tells the user once, in a box, when the progress of this run will not be
+// kept for the next one: the resume folder is not the user's alone, or it
+// cannot be written. A save at shutdown that then fails is not told again.
+void WarnIfProgressNotKept();
+
 // At shutdown, before the session is deleted: pauses the download and writes
 // its resume data under g_torrentName. Errors are reported, never thrown.
 void SaveResumeData(libtorrent::torrent_handle torrent);

@@ -63,12 +63,18 @@ std::vector<char> EncodeResumeData(const ResumeData& resume);
 // or the new one whole. False on any error (the old file then stays).
 bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data);
 
-// The resume folder: "Quillow" in the user's application-data folder, made
-// private to the user when missing (one level). Nothing when the program had
-// to fall back to a folder elsewhere that is not the user's alone (with a
-// debug line): no resume data is then read or written. Throws
+// The resume folder: "Quillow" in the user's application-data folder (else
+// in the working directory), made private to the user when missing (one
+// level). Nothing when it is not the user's alone (another user's folder, a
+// link another user made or one to another user's folder, a folder others
+// can write): no resume data is then read or written. Throws
 // std::filesystem::filesystem_error when the folder cannot be made.
 std::optional<std::filesystem::path> GetResumeFolder();
+
+// Why the resume data of this run will not be kept: the resume folder, named,
+// is not the user's alone or cannot be written. Nothing when it will be kept.
+// Throws as GetResumeFolder.
+std::optional<std::string> WhyProgressNotKept();
 
 // The resume file of a torrent name in the resume folder; nothing when no
 // resume data is to be read or written. Throws as GetResumeFolder.

@@ -7,22 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <system_error>
 
 namespace {
-
-struct ResumeFolder {
-  std::filesystem::path path;
-  bool fallback;  // not in the user's application-data folder
-};
 
 // Where the program keeps its resume data when the user's application-data
 // folder cannot be told (no home at all, or a path too long for the
 // buffer): "Quillow" in the working directory, as the program once fell back
 // to a folder at the root of the system drive.
-ResumeFolder FallbackFolder() { return {std::filesystem::current_path() / "Quillow", true}; }
+std::filesystem::path FallbackFolder() { return std::filesystem::current_path() / "Quillow"; }
 
-ResumeFolder ChooseResumeFolder() {
+std::filesystem::path ChooseResumeFolder() {
   LPITEMIDLIST itemList = nullptr;
   if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &itemList))) {
     return FallbackFolder();
@@ -30,7 +27,7 @@ ResumeFolder ChooseResumeFolder() {
   char appData[MAX_PATH];
   bool found = SHGetPathFromIDListA(itemList, appData);
   CoTaskMemFree(itemList);
-  return found ? ResumeFolder{std::filesystem::path(appData) / "Quillow", false} : FallbackFolder();
+  return found ? std::filesystem::path(appData) / "Quillow" : FallbackFolder();
 }
 
 // One level, private to the user; an existing folder is taken as it is.
@@ -41,27 +38,49 @@ void MakeFolder(const std::filesystem::path& folder) {
   throw std::filesystem::filesystem_error("cannot make the resume folder", folder, error);
 }
 
-// The user's own folder, which no one else may write to: a folder shared
-// with others (the working directory may be one) would let another user
-// plant a link where the program writes.
-bool IsPrivateFolder(const std::filesystem::path& folder) {
-  struct stat info;
-  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+// Empty when the folder is the user's alone; else why not. A link is
+// followed only when the user made it and it leads to such a folder: the
+// folder may sit in a place others can write to (the working directory of
+// the fallback may be /tmp), where another user could plant a link or a
+// folder of their own to learn what this user downloads, or to have the
+// program write where they choose.
+std::string WhyNotPrivate(const std::filesystem::path& folder) {
+  struct stat entry, info;
+  if (::lstat(folder.c_str(), &entry) != 0 || ::stat(folder.c_str(), &info) != 0) {
+    return std::string("cannot be looked at: ") + std::strerror(errno);
+  }
+  if (entry.st_uid != ::geteuid()) {
+    return S_ISLNK(entry.st_mode) ? "is a link of another user" : "belongs to another user";
+  }
+  if (!S_ISDIR(info.st_mode)) return "is not a folder";
+  if (info.st_uid != ::geteuid()) return "leads to a folder of another user";
+  if (info.st_mode & (S_IWGRP | S_IWOTH)) return "can be written by others";
+  return {};
+}
+
+// The chosen folder, made when missing.
+std::filesystem::path MadeResumeFolder() {
+  std::filesystem::path folder = ChooseResumeFolder();
+  MakeFolder(folder);
+  return folder;
 }
 
 }  // namespace
 
 std::optional<std::filesystem::path> GetResumeFolder() {
-  ResumeFolder folder = ChooseResumeFolder();
-  MakeFolder(folder.path);
-  if (folder.fallback && !IsPrivateFolder(folder.path)) {
-    OutputDebugStringA(("Quillow: " + folder.path.string() +
-                        " is not a folder of this user's alone: no resume data is read or written")
-                           .c_str());
-    return std::nullopt;
+  std::filesystem::path folder = MadeResumeFolder();
+  if (!WhyNotPrivate(folder).empty()) return std::nullopt;
+  return folder;
+}
+
+std::optional<std::string> WhyProgressNotKept() {
+  std::filesystem::path folder = MadeResumeFolder();
+  std::string why = WhyNotPrivate(folder);
+  if (why.empty() && ::access(folder.c_str(), W_OK | X_OK) != 0) {
+    why = std::string("cannot be written: ") + std::strerror(errno);
   }
-  return folder.path;
+  if (why.empty()) return std::nullopt;
+  return folder.string() + " " + why;
 }
 
 std::optional<std::filesystem::path> GetResumePath(const std::string& torrentName) {

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ const std::chrono::seconds kResumeDataWait{10};
 // Letting go of the files waits for the data just written to reach the
 // disk: a GiB takes a minute or two on a slow USB stick.
 const std::chrono::minutes kFlushWait{5};
+
+bool s_progressNotKeptTold = false;
 
 // Pops the engine's alerts until `answered` takes one (at most `wait`).
 template <typename Answered>
@@ -79,6 +82,19 @@ bool AnyFileChanged(const libtorrent::file_storage& files, const std::string& fo
 
 }  // namespace
 
+void WarnIfProgressNotKept() {
+  std::optional<std::string> why;
+  try {
+    why = WhyProgressNotKept();
+  } catch (const std::exception& error) {
+    why = error.what();
+  }
+  if (!why) return;
+  s_progressNotKeptTold = true;
+  MessageBoxA(g_mainWindow, ("Progress will not be kept: the resume folder " + *why + ".").c_str(),
+              "Resume Problem!", MB_ICONWARNING);
+}
+
 void SaveResumeData(libtorrent::torrent_handle torrent) {
   try {
     torrent.pause();
@@ -98,7 +114,8 @@ void SaveResumeData(libtorrent::torrent_handle torrent) {
       throw std::runtime_error("cannot write " + path->string());
     }
   } catch (const std::exception& error) {
-    // The shutdown goes on regardless: the session is deleted next.
-    OutputDebugStringA(("Quillow: resume data not saved: " + std::string(error.what())).c_str());
+    // The shutdown goes on regardless: the session is deleted next. A user
+    // told at the start that progress will not be kept is not told again.
+    if (!s_progressNotKeptTold) OutputDebugStringA(("Quillow: resume data not saved: " + std::string(error.what())).c_str());
   }
 }

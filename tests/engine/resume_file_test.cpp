@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -153,43 +154,100 @@ class HomelessIn {
   std::filesystem::path cwd_;
 };
 
-// A fallback folder outside the user's own (the working directory may be
-// shared, like /tmp) is used only when it is the user's alone.
-TEST(ResumeFileTest, AFallbackFolderIsUsedOnlyWhenItIsTheUsersAlone) {
+// The resume folder, in the application-data folder or in the fallback
+// (the working directory may be shared, like /tmp), is used only when it is
+// the user's alone; a link is followed only when the user made it and it
+// leads to such a folder. Otherwise no resume data is kept, and why is told.
+TEST(ResumeFileTest, TheResumeFolderIsUsedOnlyWhenItIsTheUsersAlone) {
+  namespace fs = std::filesystem;
+  const bool root = geteuid() == 0;
   ScratchFolder scratch;
-  const std::filesystem::path shared = scratch.path() / "shared", quillow = shared / "Quillow";
-  std::filesystem::create_directories(scratch.path() / "own");
+  const fs::path shared = scratch.path() / "shared", quillow = shared / "Quillow";
+  const fs::path own = scratch.path() / "own", others = scratch.path() / "others";
+  fs::create_directories(own);
+  fs::permissions(own, fs::perms::owner_all);
+  // As root, a folder given away; as anyone else, the root folder is another user's.
+  fs::create_directories(others);
+  if (root) {
+    ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+  }
+  const fs::path othersFolder = root ? others : fs::path("/");
   const struct {
     const char* planted;
-    bool used;
-  } cases[] = {{"nothing", true},     {"a folder others may write to", false},
-               {"a link to the user's own folder", false},
-               {"a folder of another user", false}};
-  for (const auto& c : cases) {
-    std::filesystem::create_directory(shared);
-    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
-    const std::string planted = c.planted;
-    if (planted == "a folder others may write to") {
-      std::filesystem::create_directory(quillow);
-      std::filesystem::permissions(quillow, std::filesystem::perms::all);
-    } else if (planted == "a link to the user's own folder") {
-      std::filesystem::create_directory_symlink(scratch.path() / "own", quillow);
-    } else if (planted == "a folder of another user") {
-      if (geteuid() != 0) continue;  // only root can give a folder away
-      std::filesystem::create_directory(quillow);
-      ASSERT_EQ(chown(quillow.c_str(), 65534, 65534), 0);
-      std::filesystem::permissions(quillow, std::filesystem::perms::owner_all);
+    const char* why;  // null: used
+    bool asRoot;      // only root can give a file away
+  } cases[] = {{"nothing", nullptr, false},
+               {"a folder others may write to", "can be written by others", false},
+               {"a link of the user's to the user's own folder", nullptr, false},
+               {"a link to a folder of another user", "leads to a folder of another user", false},
+               {"a link of another user to the user's own folder", "is a link of another user", true},
+               {"a folder of another user", "belongs to another user", true}};
+  for (bool fallback : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.planted) + (fallback ? ", in the fallback" : ", in the data folder"));
+      if (c.asRoot && !root) continue;
+      fs::create_directory(shared);
+      fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+      const std::string planted = c.planted;
+      if (planted == "a folder others may write to") {
+        fs::create_directory(quillow);
+        fs::permissions(quillow, fs::perms::all);
+      } else if (planted == "a link of the user's to the user's own folder") {
+        fs::create_directory_symlink(own, quillow);
+      } else if (planted == "a link to a folder of another user") {
+        fs::create_directory_symlink(othersFolder, quillow);
+      } else if (planted == "a link of another user to the user's own folder") {
+        fs::create_directory_symlink(own, quillow);
+        ASSERT_EQ(lchown(quillow.c_str(), 65534, 65534), 0);
+      } else if (planted == "a folder of another user") {
+        fs::create_directory(quillow);
+        ASSERT_EQ(chown(quillow.c_str(), 65534, 65534), 0);
+        fs::permissions(quillow, fs::perms::owner_all);
+      }
+      HomelessIn homeless(fallback ? shared : scratch.path());
+      if (!fallback) setenv("XDG_DATA_HOME", shared.c_str(), 1);
+      const std::optional<fs::path> folder = GetResumeFolder();
+      const std::optional<std::string> notKept = WhyProgressNotKept();
+      if (c.why == nullptr) {
+        EXPECT_EQ(folder, quillow);
+        EXPECT_EQ(fs::status(quillow).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(GetResumePath("demo"), quillow / "demo.resume");
+        EXPECT_EQ(notKept, std::nullopt);
+      } else {
+        EXPECT_EQ(folder, std::nullopt);
+        EXPECT_EQ(GetResumePath("demo"), std::nullopt);
+        EXPECT_EQ(notKept, quillow.string() + " " + c.why);
+      }
+      unsetenv("XDG_DATA_HOME");
+      fs::remove_all(shared);
     }
-    HomelessIn homeless(shared);
-    std::optional<std::filesystem::path> folder = GetResumeFolder();
-    EXPECT_EQ(folder.has_value(), c.used) << c.planted;
-    if (c.used) {
-      EXPECT_EQ(*folder, quillow);
-      EXPECT_EQ(std::filesystem::status(quillow).permissions(), std::filesystem::perms::owner_all);
-    }
-    EXPECT_EQ(GetResumePath("demo").has_value(), c.used) << c.planted;
-    std::filesystem::remove_all(shared);
   }
+}
+
+// A folder of the user's that cannot be written is still read from; the
+// user is told that progress will not be kept.
+TEST(ResumeFileTest, AFolderThatCannotBeWrittenIsReadButProgressIsNotKept) {
+  ScratchFolder scratch;
+  const std::filesystem::path quillow = scratch.path() / "Quillow";
+  std::filesystem::create_directory(quillow);
+  std::filesystem::permissions(quillow, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  // Root writes anything it may: a read-only mount stops it, in a mount namespace of its own.
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (unshare(CLONE_NEWNS) != 0 ||
+                               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                               mount(quillow.c_str(), quillow.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                               mount(nullptr, quillow.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                                     nullptr) != 0)) {
+          _exit(10);
+        }
+        setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
+        const std::optional<std::string> why = WhyProgressNotKept();
+        std::fprintf(stderr, "%s\n", why.value_or("(kept)").c_str());
+        const std::string reason = geteuid() == 0 ? "Read-only file system" : "Permission denied";
+        _exit(GetResumeFolder() == quillow && why == quillow.string() + " cannot be written: " + reason ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // The application-data path does not fit the shell's buffer: the fallback.

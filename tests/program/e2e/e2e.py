@@ -698,6 +698,40 @@ def case_resume_folder_not_creatable(s):
     check(program.exit_code() == 0, "exit code")
 
 
+def case_progress_not_kept(s):
+    """A resume folder that is a link to another account's folder, or one that cannot be
+    written, keeps no resume data: the start says so once, in a box, and the download goes
+    on. Nothing is written into the other account's folder, and the exit says nothing more."""
+    s.make_program()
+    s.start_server()
+    quillow = os.path.join(s.data, "Quillow")
+    others = os.path.join(s.root, "others")
+    os.makedirs(others)
+    if os.geteuid() == 0:
+        os.chown(others, 65534, 65534)
+    else:
+        others = "/"  # root's: another account's all the same
+    os.symlink(others, quillow)
+    shown = f"Progress will not be kept: the resume folder {quillow} "
+    for why in ("leads to a folder of another user", "cannot be written: Read-only file system"):
+        if why.startswith("leads"):
+            program = s.start()
+        else:
+            os.remove(quillow)
+            os.mkdir(quillow, 0o700)
+            program = s.start_with_mount("ro,mode=700", quillow)
+        download_to_completion(s, program)
+        close(program, f"run whose resume folder {why}")
+        out = program.text()
+        check(out.count("== Resume Problem! ==") == 1 and out.count(shown + why + ".") == 1, out)
+        check("debug:" not in out, out)
+        check(not os.path.exists(s.resume_file()), "a resume file")
+        if os.geteuid() == 0:
+            check(os.listdir(others) == [], f"written into another account's folder: {os.listdir(others)}")
+        shutil.rmtree(s.destination)
+        os.makedirs(s.destination)
+
+
 def case_planted_modules(s):
     """A folder "system" beside a downloader, writable by others or made by another account,
     is never loaded (its modules would leave a mark as they load): the copy is not the

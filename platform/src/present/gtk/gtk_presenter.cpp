@@ -29,6 +29,8 @@ GtkMessageType MessageType(UINT type) {
   switch (type & MB_ICONMASK) {
     case MB_ICONERROR:
       return GTK_MESSAGE_ERROR;
+    case MB_ICONWARNING:
+      return GTK_MESSAGE_WARNING;
     case MB_ICONINFORMATION:
       return GTK_MESSAGE_INFO;
   }
