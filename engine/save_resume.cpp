@@ -83,16 +83,17 @@ bool AnyFileChanged(const libtorrent::file_storage& files, const std::string& fo
 }  // namespace
 
 void WarnIfProgressNotKept() {
-  std::optional<std::string> why;
+  std::string why;
   try {
-    why = WhyProgressNotKept();
+    std::optional<std::string> notKept = WhyProgressNotKept();
+    if (!notKept) return;
+    why = "the resume folder " + *notKept;
   } catch (const std::exception& error) {
     why = error.what();
   }
-  if (!why) return;
   s_progressNotKeptTold = true;
-  MessageBoxA(g_mainWindow, ("Progress will not be kept: the resume folder " + *why + ".").c_str(),
-              "Resume Problem!", MB_ICONWARNING);
+  MessageBoxA(g_mainWindow, ("Progress will not be kept: " + why + ".").c_str(), "Resume Problem!",
+              MB_ICONWARNING);
 }
 
 void SaveResumeData(libtorrent::torrent_handle torrent) {
