@@ -1,4 +1,5 @@
 #include "download_watch.h"
+#include "web_seed_policy.h"
 
 #include <libtorrent/error_code.hpp>
 
@@ -18,9 +19,9 @@ const seconds kFirstWebSeedWait{2};
 const seconds kLongestWebSeedWait{60};
 // Failures as brief as a server's restart are not worth a box.
 const seconds kQuietBeforeTelling{10};
-// The least the program asks of a web seed at a time (web_seed_policy.h):
-// an answer that ends with less came in part, but for a file's last bytes.
-const std::int64_t kLeastAnswer = 256 * 1024;
+// The least the program asks of a web seed at a time: an answer that ends
+// with less came in part, but for a file's last bytes.
+const std::int64_t kLeastAnswer = kCautiousRequestBytes;
 
 seconds WaitAfter(int failures) {
   return std::min(kFirstWebSeedWait * (1 << std::min(failures - 1, 5)), kLongestWebSeedWait);
@@ -43,6 +44,13 @@ bool CountAnswerEnd(DownloadWatch& watch, const std::string& seed) {
   ends.shortInARow = !first && brought < kLeastAnswer ? ends.shortInARow + 1 : 0;
   ends.receivedAtLast = watch.received;
   return first || brought > 0;
+}
+
+// The engine checks certificates against the machine's store and refuses
+// a server whose certificate does not verify.
+bool IsUntrustedCertificate(const libtorrent::error_code& error) {
+  return error.category() == boost::asio::error::get_ssl_category() &&
+         ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED;
 }
 
 std::optional<std::string> SystemWords(int code) {
@@ -76,12 +84,6 @@ std::string HttpStatusWords(int status, std::string_view said) {
   return number + " (an HTTP error)";
 }
 
-// The engine checks certificates against the machine's store and refuses
-// a server whose certificate does not verify.
-bool IsUntrustedCertificate(const libtorrent::error_code& error) {
-  return error.category() == boost::asio::error::get_ssl_category() &&
-         ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED;
-}
 
 std::optional<std::string> SecureConnectionFailure(const libtorrent::error_code& error) {
   if (!std::string_view(error.category().name()).starts_with("asio.ssl")) return std::nullopt;
