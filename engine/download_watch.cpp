@@ -1,4 +1,5 @@
 #include "download_watch.h"
+#include "web_seed_policy.h"
 
 #include <libtorrent/error_code.hpp>
 
@@ -18,9 +19,38 @@ const seconds kFirstWebSeedWait{2};
 const seconds kLongestWebSeedWait{60};
 // Failures as brief as a server's restart are not worth a box.
 const seconds kQuietBeforeTelling{10};
+// The least the program asks of a web seed at a time: an answer that ends
+// with less came in part, but for a file's last bytes.
+const std::int64_t kLeastAnswer = kCautiousRequestBytes;
 
 seconds WaitAfter(int failures) {
   return std::min(kFirstWebSeedWait * (1 << std::min(failures - 1, 5)), kLongestWebSeedWait);
+}
+
+// The seed's answers keep ending early while what they bring comes in.
+bool EndsShort(const DownloadWatch& watch, const std::string& seed, std::int64_t received) {
+  auto ends = watch.answerEnds.find(seed);
+  return ends != watch.answerEnds.end() && ends->second.shortInARow >= kShortAnswersToFail &&
+         received - ends->second.receivedAtLast < kLeastAnswer;
+}
+
+// Counts an answer of `seed` that ended early; true when it is to be left to
+// the engine, which asks again at once: something came in since the seed's
+// last one.
+bool CountAnswerEnd(DownloadWatch& watch, const std::string& seed) {
+  AnswerEnds& ends = watch.answerEnds[seed];
+  const bool first = ends.receivedAtLast < 0;
+  const std::int64_t brought = watch.received - ends.receivedAtLast;
+  ends.shortInARow = !first && brought < kLeastAnswer ? ends.shortInARow + 1 : 0;
+  ends.receivedAtLast = watch.received;
+  return first || brought > 0;
+}
+
+// The engine checks certificates against the machine's store and refuses
+// a server whose certificate does not verify.
+bool IsUntrustedCertificate(const libtorrent::error_code& error) {
+  return error.category() == boost::asio::error::get_ssl_category() &&
+         ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED;
 }
 
 std::optional<std::string> SystemWords(int code) {
@@ -40,15 +70,29 @@ std::optional<std::string> SystemWords(int code) {
 
 }  // namespace
 
+std::string HttpStatusWords(int status, std::string_view said) {
+  // A web seed is asked only for parts of the file the package describes.
+  if (status == 416) return "416 Range Not Satisfiable: the server's file is shorter than the package's";
+  const std::string known = libtorrent::error_code(status, libtorrent::http_category()).message();
+  if (!known.ends_with("(unknown HTTP error)")) return known;
+  // The server's own words, when it gave any that can be shown.
+  const std::string number = std::to_string(status);
+  const bool printable = std::all_of(said.begin(), said.end(), [](char c) { return c >= ' ' && c <= '~'; });
+  if (printable && said.size() > number.size() + 1 && said.size() <= 80 && said.starts_with(number + " ")) {
+    return std::string(said);
+  }
+  return number + " (an HTTP error)";
+}
+
+
 std::optional<std::string> SecureConnectionFailure(const libtorrent::error_code& error) {
   if (!std::string_view(error.category().name()).starts_with("asio.ssl")) return std::nullopt;
-  // The engine checks certificates against the machine's store and refuses
-  // a server whose certificate does not verify.
-  if (error.category() == boost::asio::error::get_ssl_category() &&
-      ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED) {
-    return "the server's certificate could not be verified, so it is not trusted: " + error.message();
-  }
+  if (IsUntrustedCertificate(error)) return UntrustedCertificateWords(error.message());
   return "no secure connection could be made: " + error.message();
+}
+
+std::string UntrustedCertificateWords(const std::string& why) {
+  return "the server's certificate could not be verified, so it is not trusted: " + why;
 }
 
 std::optional<SourceFailure> DescribeSourceFailure(libtorrent::operation_t op,
@@ -57,8 +101,10 @@ std::optional<SourceFailure> DescribeSourceFailure(libtorrent::operation_t op,
   namespace asio = boost::asio::error;
   if (!error || error == asio::operation_aborted) return std::nullopt;  // taken out by the program
   const std::string_view category = error.category().name();
-  if (category == libtorrent::http_category().name()) return SourceFailure{error.message(), false};
-  if (std::optional<std::string> words = SecureConnectionFailure(error)) return SourceFailure{*words, false};
+  if (category == libtorrent::http_category().name()) return SourceFailure{HttpStatusWords(error.value(), {}), false};
+  if (std::optional<std::string> words = SecureConnectionFailure(error)) {
+    return SourceFailure{*words, false, IsUntrustedCertificate(error)};
+  }
   if (op == libtorrent::operation_t::ssl_handshake) {
     return SourceFailure{"no secure connection could be made: " + error.message(), false};
   }
@@ -72,7 +118,7 @@ std::optional<SourceFailure> DescribeSourceFailure(libtorrent::operation_t op,
   if (error == errors::redirecting) return SourceFailure{"redirects that lead to no data", false};
   if (error == errors::http_parse_error) return SourceFailure{"not an HTTP answer", false};
   if (error == errors::invalid_range || error == errors::no_content_length) {
-    return SourceFailure{"no answer to range requests", false};
+    return SourceFailure{"does not answer range requests", false};
   }
   if (error.category() == boost::system::system_category()) {
     if (std::optional<std::string> words = SystemWords(error.value())) return SourceFailure{*words, false};
@@ -94,9 +140,11 @@ bool CountBadData(DownloadWatch& watch, const std::string& url, int piecesHave,
 
 void NoteReceived(DownloadWatch& watch, std::int64_t received) {
   if (received > watch.received) {
-    watch.failing.clear();
-    watch.firstFailure.reset();
-    watch.told = false;
+    std::erase_if(watch.failing, [&](const auto& source) { return !EndsShort(watch, source.first, received); });
+    if (watch.failing.empty()) {
+      watch.firstFailure.reset();
+      watch.told = false;
+    }
   }
   watch.received = received;
 }
@@ -106,14 +154,26 @@ bool CountSourceFailure(DownloadWatch& watch, const std::string& seed, const std
   if (watch.retries.count(seed)) return false;
   FailingSource& source = watch.failing[seed];
   source.where = where;
-  source.words = failure.words;
+  source.words = failure.untrusted && source.certificateFault ? UntrustedCertificateWords(*source.certificateFault)
+                                                              : failure.words;
   ++source.failures;
-  if (!watch.firstFailure) watch.firstFailure = now;
-  // The engine's own try comes at once after a failure of that kind; a
-  // second one with nothing in between is no longer left to it.
-  if (failure.retriedAtOnce && source.failures < 2) return false;
+  if (!watch.firstFailure) {
+    watch.firstFailure = now;
+    watch.receivedAtFirstFailure = watch.received;
+  }
+  if (failure.retriedAtOnce && CountAnswerEnd(watch, seed)) return false;
   watch.retries[seed] = now + WaitAfter(source.failures);
   return true;
+}
+
+void NoteCertificateProbe(DownloadWatch& watch, const std::string& seed, bool probing,
+                          const std::optional<std::string>& fault) {
+  auto source = watch.failing.find(seed);
+  if (source == watch.failing.end()) return;
+  source->second.probing = probing;
+  if (!fault) return;
+  source->second.certificateFault = fault;
+  source->second.words = UntrustedCertificateWords(*fault);
 }
 
 std::vector<std::string> TakeDueWebSeeds(DownloadWatch& watch, WatchClock::time_point now) {
@@ -137,15 +197,17 @@ std::optional<std::string> FailingSourcesText(DownloadWatch& watch,
     return std::nullopt;
   }
   // One line: the terminal shows a box's text on one.
-  std::string text = "Nothing is coming in: ";
+  const bool little = watch.received > watch.receivedAtFirstFailure;
+  std::string text = little ? "Little is coming in: " : "Nothing is coming in: ";
   for (const std::string& seed : seeds) {
     auto source = watch.failing.find(seed);
-    if (source == watch.failing.end()) return std::nullopt;
-    text += source->second.where + ": " + source->second.words + "; ";
+    if (source == watch.failing.end() || source->second.probing) return std::nullopt;
+    const bool again = EndsShort(watch, seed, watch.received);
+    text += source->second.where + ": " + source->second.words + (again ? ", again and again; " : "; ");
   }
   watch.told = true;
   text.replace(text.size() - 2, 2, ". ");
-  return text + "The download goes on when a source answers.";
+  return text + (little ? "The download goes on with what comes in." : "The download goes on when a source answers.");
 }
 
 std::string StoppedText(const std::string& reason, const std::string& where) {

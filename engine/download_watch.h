@@ -11,6 +11,8 @@
 // nothing comes in.
 #pragma once
 
+#include "slow_sources.h"
+
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/operations.hpp>
@@ -20,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using WatchClock = std::chrono::steady_clock;
@@ -31,10 +34,18 @@ using WatchClock = std::chrono::steady_clock;
 struct SourceFailure {
   std::string words;
   bool retriedAtOnce = false;
+  bool untrusted = false;  // the server's certificate did not verify
 };
+
+// Words for an error status of a web seed; `said` is the server's own status
+// line ("418 I'm a teapot"), when known.
+std::string HttpStatusWords(int status, std::string_view said);
 
 // Words for a TLS failure of a web seed or tracker, when `error` is one.
 std::optional<std::string> SecureConnectionFailure(const libtorrent::error_code& error);
+
+// The words for a server whose certificate is not trusted, and why.
+std::string UntrustedCertificateWords(const std::string& why);
 
 // The words for a web seed's connection that ended on `error` during `op`;
 // none when the end is not a failure of the source (the engine closed it).
@@ -45,6 +56,15 @@ struct FailingSource {
   std::string where;  // the address the failure names
   std::string words;
   int failures = 0;  // since data last came in
+  bool probing = false;  // its certificate is being looked at closer; the notice waits
+  std::optional<std::string> certificateFault;  // what that look found
+};
+
+// The ends of a web seed's answers that came before the engine asked them to
+// (the connection closed or was reset): how much came in between them.
+struct AnswerEnds {
+  std::int64_t receivedAtLast = -1;  // payload received at the last one; -1 none yet
+  int shortInARow = 0;  // answers in a row that ended with less than the least asked
 };
 
 struct DownloadWatch {
@@ -52,9 +72,12 @@ struct DownloadWatch {
   int piecesAtLastBadData = 0;
   std::map<std::string, WatchClock::time_point> retries;  // seeds taken out, when to add them again
   std::map<std::string, FailingSource> failing;  // package web seeds failing since data last came in
+  std::map<std::string, AnswerEnds> answerEnds;  // package web seeds whose answers ended early
   std::optional<WatchClock::time_point> firstFailure;  // since data last came in
+  std::int64_t receivedAtFirstFailure = 0;
   std::int64_t received = 0;  // payload bytes received so far
   bool told = false;     // the failing sources were told, and no data came in since
+  SlowWatch slow;
   bool stopped = false;  // the user has been told why; nothing more is watched
 };
 
@@ -68,21 +91,35 @@ constexpr int kWebSeedFailuresToStop = 4;
 bool CountBadData(DownloadWatch& watch, const std::string& url, int piecesHave,
                   WatchClock::time_point now);
 
-// Payload bytes received so far; any new ones clear the failures.
+// Answers in a row that end early with less than the least a web seed is
+// asked for at a time, after which the seed is counted as failing although
+// what they brought comes in.
+constexpr int kShortAnswersToFail = 3;
+
+// Payload bytes received so far; any new ones clear the failures, but for
+// seeds whose answers keep ending early.
 void NoteReceived(DownloadWatch& watch, std::int64_t received);
 
 // Counts a failure of the package's web seed `seed`, named at `where`. True
 // when the seed is to be taken out now: it is due again after a wait that
 // doubles from 2 s to at most a minute with each failure since data last
-// came in. Failures of a seed already taken out are passed over.
+// came in. Failures of a seed already taken out are passed over. An answer
+// that ended early is left to the engine, which asks again at once, unless
+// nothing came in since the seed's last one.
 bool CountSourceFailure(DownloadWatch& watch, const std::string& seed, const std::string& where,
                         const SourceFailure& failure, WatchClock::time_point now);
 
 // The seeds taken out whose wait is over; they are no longer remembered.
 std::vector<std::string> TakeDueWebSeeds(DownloadWatch& watch, WatchClock::time_point now);
 
+// What a closer look at the certificate of `seed` found (`fault`; none when
+// nothing), or that one began (`probing`).
+void NoteCertificateProbe(DownloadWatch& watch, const std::string& seed, bool probing,
+                          const std::optional<std::string>& fault);
+
 // What to tell, once, when every one of `seeds` has failed and nothing came
-// in for 10 s since the first failure.
+// in for 10 s since the first failure, or little: what the answers of seeds
+// that keep ending early bring. A closer look at a certificate is waited for.
 std::optional<std::string> FailingSourcesText(DownloadWatch& watch,
                                               const std::vector<std::string>& seeds,
                                               WatchClock::time_point now);

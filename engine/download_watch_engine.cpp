@@ -1,3 +1,4 @@
+#include "certificate_probe.h"
 #include "download_watch.h"
 #include "web_seed_policy.h"
 
@@ -5,7 +6,10 @@
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <future>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -78,13 +82,48 @@ struct SeenFailure {
 
 // A failure the engine names with the request's address.
 std::optional<SourceFailure> UrlSeedFailure(const libtorrent::url_seed_alert& alert) {
-  libtorrent::error_code error = alert.error;
-  // An error status comes as the server's status line; its code says it in standard words.
-  if (!error) error.assign(std::atoi(alert.error_message()), libtorrent::http_category());
+  const libtorrent::error_code& error = alert.error;
+  // An error status comes as the server's status line.
+  if (!error) return SourceFailure{HttpStatusWords(std::atoi(alert.error_message()), alert.error_message()), false};
   if (std::optional<SourceFailure> failure = DescribeSourceFailure(libtorrent::operation_t::unknown, error)) {
     return failure;
   }
-  return SourceFailure{error ? error.message() : alert.error_message(), false};
+  return SourceFailure{error.message(), false};
+}
+
+// A connection to a web seed ended on `error` during `op`: a failure of the
+// seed, unless the engine or the program ended it.
+void NoteConnectionEnd(const libtorrent::peer_alert& ended, libtorrent::operation_t op,
+                       const libtorrent::error_code& error, const libtorrent::torrent_handle& torrent,
+                       const std::vector<std::string>& seeds, std::map<std::string, SeenFailure>& failures) {
+  if (ended.handle != torrent || error == libtorrent::errors::peer_banned) return;
+  std::optional<std::string> seed = SeedAt(seeds, ended.endpoint);
+  std::optional<SourceFailure> failure = DescribeSourceFailure(op, error);
+  if (seed && failure) failures.try_emplace(*seed, SeenFailure{*seed, *failure});
+}
+
+// Looks closer at the certificates of seeds that were refused for them,
+// one look at a time for each, and passes on what the looks found.
+void ProbeCertificates(DownloadWatch& watch, const std::map<std::string, SeenFailure>& failures,
+                       std::map<std::string, std::future<std::optional<std::string>>>& probes) {
+  for (auto probe = probes.begin(); probe != probes.end();) {
+    if (probe->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++probe;
+      continue;
+    }
+    NoteCertificateProbe(watch, probe->first, false, probe->second.get());
+    probe = probes.erase(probe);
+  }
+  for (const auto& [seed, seen] : failures) {
+    auto source = watch.failing.find(seed);
+    if (!seen.failure.untrusted || source == watch.failing.end() || source->second.certificateFault ||
+        probes.count(seed)) {
+      continue;
+    }
+    const auto [host, port] = HostAndPort(seed);
+    probes.emplace(seed, ProbeCertificate(host, port));
+    NoteCertificateProbe(watch, seed, true, std::nullopt);
+  }
 }
 
 // What the alerts say of the download: a file error or web seeds that keep
@@ -106,10 +145,13 @@ std::optional<std::string> ReadAlerts(DownloadWatch& watch, const std::vector<li
       continue;
     }
     if (auto* ended = libtorrent::alert_cast<libtorrent::peer_disconnected_alert>(alert)) {
-      if (ended->handle != torrent || ended->error == libtorrent::errors::peer_banned) continue;
-      std::optional<std::string> seed = SeedAt(seeds, ended->endpoint);
-      std::optional<SourceFailure> failure = DescribeSourceFailure(ended->op, ended->error);
-      if (seed && failure) failures.try_emplace(*seed, SeenFailure{*seed, *failure});
+      NoteConnectionEnd(*ended, ended->op, ended->error, torrent, seeds, failures);
+      continue;
+    }
+    // An answer the engine cannot take (another range than asked for, not
+    // HTTP) ends the connection as the source's error, told apart.
+    if (auto* ended = libtorrent::alert_cast<libtorrent::peer_error_alert>(alert)) {
+      NoteConnectionEnd(*ended, ended->op, ended->error, torrent, seeds, failures);
       continue;
     }
     auto* seedAlert = libtorrent::alert_cast<libtorrent::url_seed_alert>(alert);
@@ -135,9 +177,11 @@ std::optional<std::string> WatchDownload(libtorrent::session& session,
                                          const libtorrent::torrent_handle& torrent,
                                          const libtorrent::torrent_status& status) {
   static DownloadWatch s_watch;
+  static std::map<std::string, std::future<std::optional<std::string>>> s_probes;
   static libtorrent::torrent_handle s_torrent;
   if (s_torrent != torrent) {
     s_watch = {};
+    s_probes.clear();
     s_torrent = torrent;
   }
   if (s_watch.stopped) return std::nullopt;
@@ -158,12 +202,19 @@ std::optional<std::string> WatchDownload(libtorrent::session& session,
   for (const auto& [seed, seen] : failures) {
     if (CountSourceFailure(s_watch, seed, seen.where, seen.failure, now)) torrent.remove_url_seed(seed);
   }
+  ProbeCertificates(s_watch, failures, s_probes);
   // Seeds due again wait while the web seeds are held back for peers.
-  if (!SpareWebSeedServer(session, torrent, status, seeds, s_watch.retries)) {
+  const bool held = SpareWebSeedServer(session, torrent, status, seeds, s_watch.retries);
+  if (!held) {
     for (const std::string& url : TakeDueWebSeeds(s_watch, now)) torrent.add_url_seed(url);
   }
   const bool waiting = !(status.flags & libtorrent::torrent_flags::paused) &&
                        (status.state == libtorrent::torrent_status::downloading ||
                         status.state == libtorrent::torrent_status::downloading_metadata);
-  return waiting ? FailingSourcesText(s_watch, seeds, now) : std::nullopt;
+  if (!waiting) return std::nullopt;
+  if (std::optional<std::string> failing = FailingSourcesText(s_watch, seeds, now)) return failing;
+  std::vector<std::string> inUse;
+  std::copy_if(seeds.begin(), seeds.end(), std::back_inserter(inUse),
+               [](const std::string& seed) { return !s_watch.retries.count(seed); });
+  return SlowSourcesText(s_watch.slow, status.total_payload_download, !held, inUse, now);
 }

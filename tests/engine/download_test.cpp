@@ -284,6 +284,65 @@ TEST_F(DownloadTest, AWebSeedThatCannotServeIsToldOnceAndTriedUntilItServes) {
   }
 }
 
+// Servers that answer, but not as a web seed must: each is named, once,
+// within 30 s of the start (a trickle once it has been one for 30 s), and
+// the download goes on.
+TEST_F(DownloadTest, AWebSeedThatMisbehavesIsNamed) {
+  using Clock = std::chrono::steady_clock;
+  const struct {
+    const char* name;
+    std::function<void(WebSeedServer&)> misbehave;
+    int withinSeconds;
+    const char* told;
+  } cases[] = {
+      // More than the 4 MiB a request asks for at most.
+      {"ignores-range.bin", [](WebSeedServer& server) { server.IgnoreRange(); }, 30,
+       "Nothing is coming in: http://127.0.0.1:8081/: does not answer range requests. "
+       "The download goes on when a source answers."},
+      {"ends-early.bin", [](WebSeedServer& server) { server.EndAnswersAfter(20000); }, 30,
+       "Little is coming in: http://127.0.0.1:8081/: the connection closed before the answer ended, again and "
+       "again. The download goes on with what comes in."},
+      {"shorter.bin", [](WebSeedServer& server) { server.AnswerWith(416); }, 30,
+       "Nothing is coming in: http://127.0.0.1:8081/shorter.bin: 416 Range Not Satisfiable: the server's file is "
+       "shorter than the package's. The download goes on when a source answers."},
+      {"trickles.bin", [](WebSeedServer& server) { server.Trickle(500); }, 40,
+       "The download is slow: under 1 KB/s for 30 s from http://127.0.0.1:8081/. It goes on."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    libtorrent::entry package = Package(c.name, 16 << 20, true);
+    WebSeedServer webSeed(payloads(), kWebSeedPort);
+    c.misbehave(webSeed);
+    std::unique_ptr<libtorrent::session> session = Start();
+    libtorrent::torrent_handle torrent;
+    ASSERT_TRUE(AddDownload(*session, package, folder(c.name).string(), torrent));
+    const Clock::time_point added = Clock::now();
+    std::vector<std::string> told;
+    while (told.empty() && Clock::now() - added < std::chrono::seconds(c.withinSeconds)) {
+      told = WatchUntil(*session, torrent, [] { return false; }, 1);
+    }
+    told.resize(std::min<std::size_t>(told.size(), 1));
+    for (int second = 0; second < 3; ++second) {
+      std::vector<std::string> more = WatchUntil(*session, torrent, [] { return false; }, 1);
+      told.insert(told.end(), more.begin(), more.end());
+    }
+    ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+    EXPECT_EQ(told[0], c.told);
+    EXPECT_FALSE(torrent.status().flags & libtorrent::torrent_flags::paused);
+    session.reset();
+  }
+
+  // A payload that one request takes whole comes from a server that ignores Range.
+  libtorrent::entry package = Package("whole.bin", 4 << 20, true);
+  WebSeedServer webSeed(payloads(), kWebSeedPort);
+  webSeed.IgnoreRange();
+  std::unique_ptr<libtorrent::session> session = Start();
+  libtorrent::torrent_handle torrent;
+  ASSERT_TRUE(AddDownload(*session, package, folder("whole").string(), torrent));
+  EXPECT_TRUE(WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); }).empty());
+  EXPECT_TRUE(ReadFile(folder("whole") / "whole.bin") == ReadFile(payloads() / "whole.bin")) << "payload differs";
+}
+
 TEST_F(DownloadTest, UnusableResumeFilesAreDeletedAndTheDownloadAdded) {
   std::unique_ptr<libtorrent::session> session = Start();
   libtorrent::add_torrent_params foreign;

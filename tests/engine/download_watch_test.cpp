@@ -1,7 +1,10 @@
 // Watching web seeds: the wait before a seed taken out is added again, the
 // point at which bad data stops the download, the words for each way a
-// source fails, and the one notice that nothing comes in.
+// source fails, and the one notice that nothing (or little) comes in, or
+// that it comes slowly.
+#include "certificate_probe.h"
 #include "download_watch.h"
+#include "slow_sources.h"
 
 #include <boost/asio/ssl/error.hpp>
 #include <openssl/err.h>
@@ -82,7 +85,7 @@ TEST(DownloadWatchTest, EachWayASourceFailsHasItsWords) {
        "500 Internal Server Error", false},
       {operation_t::bittorrent, errors::redirecting, "redirects that lead to no data", false},
       {operation_t::bittorrent, errors::http_parse_error, "not an HTTP answer", false},
-      {operation_t::bittorrent, errors::invalid_range, "no answer to range requests", false},
+      {operation_t::bittorrent, errors::invalid_range, "does not answer range requests", false},
       {operation_t::bittorrent, errors::timed_out_inactivity, "the answer stalled", true},
       {operation_t::sock_read, asio::eof, "the connection closed before the answer ended", true},
       {operation_t::sock_read, asio::connection_reset, "connection reset", true},
@@ -110,6 +113,47 @@ TEST(DownloadWatchTest, EachWayASourceFailsHasItsWords) {
   ASSERT_TRUE(untrusted);
   EXPECT_EQ(untrusted->words.rfind("the server's certificate could not be verified, so it is not trusted: ", 0), 0u)
       << untrusted->words;
+  EXPECT_TRUE(untrusted->untrusted) << "worth a closer look";
+  EXPECT_FALSE(tls->untrusted);
+}
+
+TEST(DownloadWatchTest, AnErrorStatusSaysWhatIsWrong) {
+  const struct {
+    int status;
+    std::string said;  // the server's status line
+    std::string words;
+  } cases[] = {
+      {404, "404 Nicht gefunden", "404 Not Found"},
+      {416, "416 Requested Range Not Satisfiable",
+       "416 Range Not Satisfiable: the server's file is shorter than the package's"},
+      {418, "418 I'm a teapot", "418 I'm a teapot"},
+      {418, "", "418 (an HTTP error)"},
+      {418, "418 \x1b[2Jcleared", "418 (an HTTP error)"},
+      {418, "200 OK", "418 (an HTTP error)"},
+      {418, "418 " + std::string(100, 'x'), "418 (an HTTP error)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HttpStatusWords(c.status, c.said), c.words) << c.said;
+  // A status the engine names from its code alone.
+  EXPECT_EQ(DescribeSourceFailure(operation_t::bittorrent, libtorrent::error_code(416, libtorrent::http_category()))->words,
+            HttpStatusWords(416, ""));
+}
+
+TEST(DownloadWatchTest, EachCertificateFaultHasItsWords) {
+  const struct {
+    long result;
+    std::optional<std::string> words;
+  } cases[] = {
+      {X509_V_OK, std::nullopt},
+      {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, "it is self-signed"},
+      {X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, "it is self-signed"},
+      {X509_V_ERR_CERT_HAS_EXPIRED, "it has expired"},
+      {X509_V_ERR_CERT_NOT_YET_VALID, "it is not valid yet"},
+      {X509_V_ERR_HOSTNAME_MISMATCH, "it is for another host"},
+      {X509_V_ERR_IP_ADDRESS_MISMATCH, "it is for another host"},
+      {X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, "it was issued by an authority this machine does not know"},
+      {X509_V_ERR_CERT_REVOKED, "certificate revoked"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CertificateFaultWords(c.result), c.words) << c.result;
 }
 
 TEST(DownloadWatchTest, AFailingSeedIsTakenOutForAWaitThatGrowsToAMinute) {
@@ -138,6 +182,113 @@ TEST(DownloadWatchTest, AFailingSeedIsTakenOutForAWaitThatGrowsToAMinute) {
   NoteReceived(early, 100);
   EXPECT_FALSE(CountSourceFailure(early, kSeed, kSeed, kEndedEarly, kStart));
   EXPECT_TRUE(CountSourceFailure(early, kSeed, kSeed, kEndedEarly, kStart));
+}
+
+// A server that closes after each answer ends every one with the
+// connection; one whose answers break off does so with less than was asked.
+// Only the second is named, and it is left in: what it brings comes in.
+TEST(DownloadWatchTest, AnswersThatKeepEndingEarlyAreNamedThoughSomethingComesIn) {
+  const std::vector<std::string> seeds{kSeed};
+  const struct {
+    std::int64_t perAnswer;  // payload bytes each answer brings before it ends
+    bool told;
+  } cases[] = {{20000, true}, {200 * 1024, true}, {256 * 1024, false}, {4 << 20, false}};
+  for (const auto& c : cases) {
+    DownloadWatch watch;
+    std::optional<std::string> told;
+    for (int second = 0; second < 30 && !told; ++second) {
+      const WatchClock::time_point now = kStart + seconds(second);
+      NoteReceived(watch, c.perAnswer * second);
+      EXPECT_FALSE(CountSourceFailure(watch, kSeed, kSeed, kEndedEarly, now)) << c.perAnswer << " taken out";
+      TakeDueWebSeeds(watch, now);
+      told = FailingSourcesText(watch, seeds, now);
+      if (told) {
+        EXPECT_EQ(second, kShortAnswersToFail + 10) << "10 s after the third short answer";
+      }
+    }
+    ASSERT_EQ(told.has_value(), c.told) << c.perAnswer;
+    if (!told) continue;
+    EXPECT_EQ(*told, "Little is coming in: http://127.0.0.1:8081/: the connection closed before the answer "
+                     "ended, again and again. The download goes on with what comes in.");
+  }
+
+  // Once a whole answer's worth comes in, the seed is forgiven.
+  DownloadWatch watch;
+  for (int second = 0; second <= kShortAnswersToFail; ++second) {
+    NoteReceived(watch, 1000 * second);
+    CountSourceFailure(watch, kSeed, kSeed, kEndedEarly, kStart + seconds(second));
+  }
+  NoteReceived(watch, 1 << 20);
+  EXPECT_TRUE(watch.failing.empty());
+  EXPECT_FALSE(FailingSourcesText(watch, seeds, kStart + seconds(60)));
+}
+
+// The engine names only "certificate verify failed"; the program looks
+// closer and the notice waits for what it finds, which stays the words for
+// the seed's later refusals.
+TEST(DownloadWatchTest, TheNoticeWaitsForACloserLookAtACertificate) {
+  const std::vector<std::string> seeds{kSeed};
+  const SourceFailure refused{UntrustedCertificateWords("certificate verify failed"), false, true};
+  DownloadWatch watch;
+  CountSourceFailure(watch, kSeed, kSeed, refused, kStart);
+  NoteCertificateProbe(watch, kSeed, true, std::nullopt);
+  EXPECT_FALSE(FailingSourcesText(watch, seeds, kStart + seconds(12))) << "still looking";
+  NoteCertificateProbe(watch, kSeed, false, "it has expired");
+  TakeDueWebSeeds(watch, kStart + seconds(12));
+  CountSourceFailure(watch, kSeed, kSeed, refused, kStart + seconds(12));
+  EXPECT_EQ(FailingSourcesText(watch, seeds, kStart + seconds(12)),
+            "Nothing is coming in: http://127.0.0.1:8081/: the server's certificate could not be verified, so it "
+            "is not trusted: it has expired. The download goes on when a source answers.");
+
+  // A look that finds nothing (or cannot connect) leaves the engine's words.
+  DownloadWatch other;
+  CountSourceFailure(other, kSeed, kSeed, refused, kStart);
+  NoteCertificateProbe(other, kSeed, true, std::nullopt);
+  NoteCertificateProbe(other, kSeed, false, std::nullopt);
+  EXPECT_EQ(other.failing.at(kSeed).words, refused.words);
+  EXPECT_TRUE(FailingSourcesText(other, seeds, kStart + seconds(10)));
+}
+
+// The download is slow: each second for 30 s brought under 1 KB, from
+// sources that fail nothing. Told once.
+TEST(DownloadWatchTest, ASlowDownloadIsToldOnce) {
+  const std::vector<std::string> seeds{kSeed};
+  const struct {
+    const char* what;
+    std::vector<int> bytesEachSecond;  // repeated for 60 s
+    bool taking;
+    std::optional<int> toldAt;  // second
+  } cases[] = {
+      {"trickle", {500}, true, 30},
+      {"just under 1 KB/s", {1000}, true, 30},
+      {"1 KB/s", {1024}, true, std::nullopt},
+      {"a fast second now and then", {0, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500,
+                                      500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 100000},
+       true, std::nullopt},
+      {"nothing at all: the sources fail", {0}, true, std::nullopt},
+      {"nothing to take", {500}, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SlowWatch watch;
+    std::int64_t received = 0;
+    std::vector<int> toldAt;
+    for (int second = 0; second <= 60; ++second) {
+      if (second > 0) received += c.bytesEachSecond[std::size_t(second - 1) % c.bytesEachSecond.size()];
+      // Ticks come ten times a second; one look a second is all it takes.
+      for (int tick = 0; tick < 10; ++tick) {
+        const auto now = kStart + seconds(second) + std::chrono::milliseconds(100 * tick);
+        std::optional<std::string> told = SlowSourcesText(watch, received, c.taking, seeds, now);
+        if (!told) continue;
+        toldAt.push_back(second);
+        EXPECT_EQ(*told, "The download is slow: under 1 KB/s for 30 s from http://127.0.0.1:8081/. It goes on.");
+      }
+    }
+    EXPECT_EQ(toldAt, c.toldAt ? std::vector<int>{*c.toldAt} : std::vector<int>{}) << c.what;
+  }
+  SlowWatch noSource;
+  for (int second = 0; second <= 60; ++second) {
+    EXPECT_FALSE(SlowSourcesText(noSource, 500 * second, true, {}, kStart + seconds(second)));
+  }
 }
 
 TEST(DownloadWatchTest, EveryFailingSourceIsToldOnceWhenNothingComesIn) {

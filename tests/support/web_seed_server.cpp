@@ -6,8 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -30,8 +33,8 @@ std::string Header(const std::string& request, const std::string& name) {
   return request.substr(at, request.find("\r\n", at) - at);
 }
 
-std::string StatusLine(int status) {
-  return "HTTP/1.1 " + std::to_string(status) + (status < 400 ? " OK" : " Failed") + "\r\n";
+std::string StatusLine(int status, const char* version = "HTTP/1.1") {
+  return version + (" " + std::to_string(status)) + (status < 400 ? " OK" : " Failed") + "\r\n";
 }
 
 }  // namespace
@@ -64,6 +67,26 @@ int WebSeedServer::CorruptAnswers() {
   return corruptAnswers_;
 }
 
+void WebSeedServer::IgnoreRange() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ignoreRange_ = true;
+}
+
+void WebSeedServer::EndAnswersAfter(std::int64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  endAfter_ = bytes;
+}
+
+void WebSeedServer::Trickle(int bytesPerSecond) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  trickle_ = bytesPerSecond;
+}
+
+int WebSeedServer::Answers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return answers_;
+}
+
 void WebSeedServer::Serve() {
   while (!stop_) {
     pollfd waiting{socket_, POLLIN, 0};
@@ -80,7 +103,7 @@ void WebSeedServer::Talk(int client) {
   while (!stop_ && received.size() < kLongestRequest) {
     std::size_t end = received.find("\r\n\r\n");
     if (end != std::string::npos) {
-      if (!SendAll(client, Answer(received.substr(0, end + 2)))) break;
+      if (!Send(client, Answer(received.substr(0, end + 2)))) break;
       received.erase(0, end + 4);
       continue;
     }
@@ -94,28 +117,59 @@ void WebSeedServer::Talk(int client) {
   close(client);
 }
 
-std::string WebSeedServer::Answer(const std::string& request) {
+// Sends the answer as told: whole, cut short or trickled. False when the
+// connection is to close.
+bool WebSeedServer::Send(int client, const Reply& reply) {
+  std::int64_t endAfter;
+  int trickle;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++answers_;
+    endAfter = endAfter_;
+    trickle = trickle_;
+  }
+  std::string_view body = reply.body;
+  if (endAfter >= 0) body = body.substr(0, static_cast<std::size_t>(endAfter));
+  if (!SendAll(client, reply.head)) return false;
+  if (trickle == 0) return SendAll(client, std::string(body)) && !reply.close && endAfter < 0;
+  const std::size_t step = static_cast<std::size_t>(std::max(trickle / 10, 1));
+  for (std::size_t sent = 0; sent < body.size() && !stop_; sent += step) {
+    if (!SendAll(client, std::string(body.substr(sent, step)))) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return !stop_ && !reply.close && endAfter < 0;
+}
+
+WebSeedServer::Reply WebSeedServer::Answer(const std::string& request) {
   std::istringstream line(request);
   std::string method, target;
   line >> method >> target;
+  bool ignoreRange;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (status_ != 0) return StatusLine(status_) + "Content-Length: 0\r\n\r\n";
+    if (status_ != 0) return {StatusLine(status_) + "Content-Length: 0\r\n\r\n", {}};
+    ignoreRange = ignoreRange_;
   }
   std::filesystem::path file = folder_ / PercentDecoded(target.substr(1));
   std::error_code error;
   std::int64_t size = static_cast<std::int64_t>(std::filesystem::file_size(file, error));
-  if (method != "GET" || error) return StatusLine(404) + "Content-Length: 0\r\n\r\n";
+  if (method != "GET" || error) return {StatusLine(404) + "Content-Length: 0\r\n\r\n", {}};
   Range range{0, size - 1};
+  if (ignoreRange) {
+    std::string body = Body(file, range);
+    return {StatusLine(200, "HTTP/1.0") + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n",
+            body, true};
+  }
   std::string asked = Header(request, "Range");
   if (!asked.empty() && std::sscanf(asked.c_str(), "bytes=%ld-%ld", &range.first, &range.last) != 2) {
-    return StatusLine(416) + "Content-Length: 0\r\n\r\n";
+    return {StatusLine(416) + "Content-Length: 0\r\n\r\n", {}};
   }
   std::string body = Body(file, range);
-  return StatusLine(asked.empty() ? 200 : 206) + "Content-Length: " + std::to_string(body.size()) +
-         "\r\nContent-Range: bytes " + std::to_string(range.first) + "-" +
-         std::to_string(range.first + std::int64_t(body.size()) - 1) + "/" + std::to_string(size) +
-         "\r\n\r\n" + body;
+  return {StatusLine(asked.empty() ? 200 : 206) + "Content-Length: " + std::to_string(body.size()) +
+              "\r\nContent-Range: bytes " + std::to_string(range.first) + "-" +
+              std::to_string(range.first + std::int64_t(body.size()) - 1) + "/" + std::to_string(size) +
+              "\r\n\r\n",
+          body};
 }
 
 std::string WebSeedServer::Body(const std::filesystem::path& file, Range range) {

@@ -1,6 +1,7 @@
 // A web seed on 127.0.0.1 that can misbehave on request: it serves the files
 // of a folder to Range requests (HTTP/1.1, kept alive) and, when told, flips a
-// byte of what it sends or answers with an error status.
+// byte of what it sends, answers with an error status, ignores Range, ends
+// its answers early or trickles them.
 #pragma once
 
 #include <atomic>
@@ -20,14 +21,29 @@ class WebSeedServer {
   // Every answer from now on is `status` with an empty body; 0 serves again.
   void AnswerWith(int status);
   int CorruptAnswers();  // answers sent with a flipped byte so far
+  // From now on Range is ignored: each answer is "200" with the whole file,
+  // and the connection closes after it (HTTP/1.0), as simple servers do.
+  void IgnoreRange();
+  // From now on each answer promises its whole body but sends at most
+  // `bytes` of it, and the connection closes; -1 sends them all again.
+  void EndAnswersAfter(std::int64_t bytes);
+  // From now on bodies are sent at `bytesPerSecond`; 0 at full speed again.
+  void Trickle(int bytesPerSecond);
+  int Answers();  // requests answered so far
 
  private:
   struct Range {
     std::int64_t first, last;
   };
+  // An answer, and whether the connection closes after it.
+  struct Reply {
+    std::string head, body;
+    bool close = false;
+  };
   void Serve();
   void Talk(int client);
-  std::string Answer(const std::string& request);
+  bool Send(int client, const Reply& reply);
+  Reply Answer(const std::string& request);
   std::string Body(const std::filesystem::path& file, Range range);
 
   std::filesystem::path folder_;
@@ -38,6 +54,10 @@ class WebSeedServer {
   int corruptTimes_ = 0;
   int corruptAnswers_ = 0;
   int status_ = 0;
+  bool ignoreRange_ = false;
+  std::int64_t endAfter_ = -1;
+  int trickle_ = 0;
+  int answers_ = 0;
   std::vector<std::thread> clients_;
   std::thread thread_;
 };

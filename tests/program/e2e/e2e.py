@@ -254,8 +254,8 @@ class HttpsWebSeed:
 
 def make_certificates(folder):
     """A test CA ("ca"), a certificate it signed for 127.0.0.1 ("trusted"), one it signed for
-    another address ("wrong_host") and one a stranger signed for 127.0.0.1 ("stranger"); each
-    certificate is a (certificate file, key file) pair."""
+    another address ("wrong_host"), one a stranger signed for 127.0.0.1 ("stranger") and one
+    that signed itself ("self_signed"); each certificate is a (certificate file, key file) pair."""
     extensions = os.path.join(folder, "extensions.cnf")
     with open(extensions, "w") as file:
         file.write("[for_127.0.0.1]\nsubjectAltName = IP:127.0.0.1\n"
@@ -278,6 +278,9 @@ def make_certificates(folder):
              "-CAkey", path(ca + ".key"), "-CAcreateserial", "-days", "2", "-out", path(name + ".pem"),
              "-extfile", extensions, "-extensions", "for_" + address])
         made[name] = (path(name + ".pem"), path(name + ".key"))
+    run(["openssl", "req", "-x509", *key, "-keyout", path("self_signed.key"), "-out", path("self_signed.pem"),
+         "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"])
+    made["self_signed"] = (path("self_signed.pem"), path("self_signed.key"))
     return made
 
 
@@ -814,9 +817,10 @@ def case_https_web_seed(s):
 
 
 def case_https_untrusted(s):
-    """A web seed or tracker whose certificate cannot be verified (signed by a stranger, or
-    made for another address) is refused and the user is told why: a web seed is named in
-    the box and tried again later; a tracker stops the download."""
+    """A web seed or tracker whose certificate cannot be verified (signed by a stranger or by
+    itself, or made for another address) is refused and the user is told why: a web seed is
+    named in the box with what is wrong with its certificate and tried again later; a tracker
+    stops the download."""
     certificates = make_certificates(s.root)
     url = f"https://127.0.0.1:{TLS_PORT}/"
     env = dict(s.env, SSL_CERT_FILE=certificates["ca"])
@@ -836,9 +840,11 @@ def case_https_untrusted(s):
         s.stop_server()
 
     s.make_program(web_seed=url)
-    for certificate in ("stranger", "wrong_host"):
+    for certificate, why in (("stranger", "it was issued by an authority this machine does not know"),
+                             ("wrong_host", "it is for another host"), ("self_signed", "it is self-signed")):
         s.start_https_server(certificates[certificate])
-        expect_refused(f"{url}: ", "Downloading - ")
+        expect_refused(f"{url}: the server's certificate could not be verified, so it is not trusted: {why}.",
+                       "Downloading - ")
     # The only tracker over HTTPS, and no web seed answering: another torrent,
     # so its resume data goes elsewhere.
     s.make_program(web_seed=f"http://127.0.0.1:{PORT}/", tracker=f"{url}announce")
