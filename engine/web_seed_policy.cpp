@@ -8,6 +8,10 @@ namespace {
 
 // Peers slower than this are no reason to keep a copy off the server.
 const double kLeastPeerRate = 1024.0 * 1024.0;
+// Seconds in a row in which peers bring less before the web seeds come
+// back. One is not enough: many copies on one busy machine all stall for a
+// second now and then, together, and each would take the server back.
+const int kShortSecondsToPutBack = 2;
 // Known once a measure in which the web seeds were in use saw them deliver:
 // the first may have been spent connecting.
 bool ServerRateKnown(const WebSeedPolicy& policy) { return policy.webSeedRate > 0; }
@@ -19,6 +23,7 @@ bool PeersServeAsWell(const WebSeedPolicy& policy, const SourceRates& rates) {
 
 void PutBack(WebSeedPolicy& policy) {
   policy.held = false;
+  policy.shortSeconds = 0;
   policy.webSeedRate = 0;
 }
 
@@ -49,8 +54,9 @@ bool HoldWebSeeds(WebSeedPolicy& policy, const SwarmView& swarm, const std::opti
     PutBack(policy);
   } else if (rates && !policy.held) {
     Measure(policy, *rates);
-  } else if (rates && !PeersServeAsWell(policy, *rates)) {
-    PutBack(policy);
+  } else if (rates) {
+    policy.shortSeconds = PeersServeAsWell(policy, *rates) ? 0 : policy.shortSeconds + 1;
+    if (policy.shortSeconds >= kShortSecondsToPutBack) PutBack(policy);
   }
   return policy.held;
 }

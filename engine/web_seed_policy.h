@@ -4,7 +4,7 @@
 // that run at the same time ask the server for the same ranges, and a copy
 // that its peers could serve asks the server all the same. So the program
 // holds the web seeds back while peers bring at least what the server gives
-// this copy, measured, and puts them back as soon as peers bring less: a
+// this copy, measured, and puts them back once peers bring less: a
 // copy alone gets the server at once, at full speed, and peers on slow home
 // links never pin a copy to their pace. Until the server's rate is known,
 // web seeds are asked for small ranges (unless the trackers a package names
@@ -36,6 +36,7 @@ struct SourceRates {
 struct WebSeedPolicy {
   bool smallRanges = false;  // web seeds are asked for kCautiousRequestBytes
   bool held = false;
+  int shortSeconds = 0;  // held, and peers brought less, in a row
   // The web seeds' best rate since they were last put back: what the
   // server gives this copy; 0 until measured.
   double webSeedRate = 0;

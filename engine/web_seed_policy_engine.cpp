@@ -43,7 +43,7 @@ std::optional<SourceRates> MeasureRates(Received& last, const libtorrent::torren
 }
 
 WatchClock::duration MeasurePeriod(const WebSeedPolicy& policy) {
-  return policy.smallRanges ? std::chrono::milliseconds(500) : std::chrono::milliseconds(1000);
+  return policy.smallRanges ? std::chrono::milliseconds(250) : std::chrono::milliseconds(1000);
 }
 
 void PutWebSeeds(const libtorrent::torrent_handle& torrent, bool held, const std::vector<std::string>& seeds,
