@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The scenarios of bench/swarm, run in its private network namespace with
 its nginx up, and their report. Each scenario starts the tracker afresh
-(tests/support/tracker.py), shapes loopback when limited, starts the copies on their
-schedule, waits until every copy has said "Download completed successfully!"
+(tests/support/tracker.py), shapes loopback (the server when limited, each
+seeder's address to its home link's rate), starts its seeders (copies that
+find the payload in their folder) and waits until each has checked it,
+starts the copies on their schedule, waits until every copy has said "Download completed successfully!"
 (each seeds meanwhile), then closes them all as Ctrl+C does.
 
 Figures of a scenario:
@@ -219,7 +221,7 @@ def describe(name, plan):
     count = plan.copies
     text = f"\n{name}: "
     if plan.seeders:
-        text += (f"{plan.seeders} seeder{'s' if plan.seeders > 1 else ''}, each sending at most"
+        text += (f"{plan.seeders} seeder{'s, each' if plan.seeders > 1 else ','} sending at most"
                  f" {plan.seeder_rate / 2**20:.2f} MiB/s ({plan.seeder_rate * 8 / 1e6:.1f} Mbit/s), then ")
     text += f"{count} cop{'y' if count == 1 else 'ies'}" + (f" started {plan.gap} s apart" if count > 1 else "")
     return text + (f", the server limited to {RATE / 1e6:.0f} MB/s" if plan.limited else ", the server unlimited")

@@ -26,8 +26,10 @@ constexpr int kCautiousRequestBytes = 256 * 1024;
 constexpr int kRequestBytes = 4 * 1024 * 1024;
 
 // Payload bytes a second, by where they came from, over the last measure:
-// a second, or half of one while web seeds are asked for small ranges (the
-// server's rate is not known yet, and each moment costs it).
+// a second, or a quarter of one while web seeds are asked for small ranges
+// (the server's rate is not known yet, and every moment of measuring costs
+// it bytes that peers could have brought: 8 copies 2 s apart made it send
+// 1.24 to 1.26 times the payload when it was measured for whole seconds).
 struct SourceRates {
   double fromPeers = 0;
   double fromWebSeeds = 0;
@@ -36,7 +38,7 @@ struct SourceRates {
 struct WebSeedPolicy {
   bool smallRanges = false;  // web seeds are asked for kCautiousRequestBytes
   bool held = false;
-  int shortSeconds = 0;  // held, and peers brought less, in a row
+  int shortSeconds = 0;      // held, and peers brought less, in a row
   // The web seeds' best rate since they were last put back: what the
   // server gives this copy; 0 until measured.
   double webSeedRate = 0;

@@ -42,6 +42,7 @@ std::optional<SourceRates> MeasureRates(Received& last, const libtorrent::torren
   return SourceRates{double(fromPeers) / seconds, double(std::max<std::int64_t>(all - fromPeers, 0)) / seconds};
 }
 
+// Short while the server's rate is unknown and asked for: see SourceRates.
 WatchClock::duration MeasurePeriod(const WebSeedPolicy& policy) {
   return policy.smallRanges ? std::chrono::milliseconds(250) : std::chrono::milliseconds(1000);
 }
