@@ -62,7 +62,8 @@ def table(runs):
 
 
 def main():
-    runs = read(sys.argv[1], int(sys.argv[2]) / 2**30)
+    gib = int(sys.argv[2]) / 2**30
+    runs = read(sys.argv[1], gib)
     print("web: from the web seed; peer: from the seeding peer; check: of the complete file;")
     print("quillow-bench: the engine as the program drives it; quillow: the stamped program;")
     print("end: the exit, or the program's notice; last byte: the file complete in the page cache;")
@@ -70,15 +71,19 @@ def main():
     print("peak MiB: of private memory (bench/run's header says how); seconds from the start\n")
     table(runs)
 
-    print("\ngoals (durable time and CPU against aria2c's, the check against openssl dgst -sha1)")
+    print("\ngoals (durable time against aria2c's; CPU against the floor, fetching by curl plus hashing by"
+          " openssl dgst -sha1; the check against openssl dgst -sha1)")
+    # The least a download can cost: the kernel's copies that curl pays for,
+    # and a SHA-1 of every byte at the best tool's speed.
+    floor = runs["web/curl"]["cpu"] + runs["openssl"]["end"] / gib
+    floor_made_of = f"curl {runs['web/curl']['cpu']:.2f} + openssl {runs['openssl']['end'] / gib:.2f}"
     for kind in ("web", "peer"):
         aria2c = runs[f"{kind}/aria2c"]
         for ours in OURS:
             run = runs[f"{kind}/{ours}"]
             goal(f"{kind}/{ours} durable", run["durable"], "s", "<=", 0.6 * aria2c["durable"],
                  f"0.6 x aria2c {aria2c['durable']:.2f}")
-            goal(f"{kind}/{ours} CPU", run["cpu"], "s/GiB", "<=", 0.6 * aria2c["cpu"],
-                 f"0.6 x aria2c {aria2c['cpu']:.2f}")
+            goal(f"{kind}/{ours} CPU", run["cpu"], "s/GiB", "<=", floor, floor_made_of)
             # The last byte and the steady state show what is left once each
             # side's start and end, or its flush, are taken out.
             print(f"  {kind + '/' + ours + ' last byte':38} {run['last']:7.2f} s      "

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The scenarios of bench/swarm, run in its private network namespace with
 its nginx up, and their report. Each scenario starts the tracker afresh
-(tests/support/tracker.py), shapes loopback when limited, starts the copies on their
-schedule, waits until every copy has said "Download completed successfully!"
+(tests/support/tracker.py), shapes loopback (the server when limited, each
+seeder's address to its home link's rate), starts its seeders (copies that
+find the payload in their folder) and waits until each has checked it,
+starts the copies on their schedule, waits until every copy has said "Download completed successfully!"
 (each seeds meanwhile), then closes them all as Ctrl+C does.
 
 Figures of a scenario:
@@ -26,6 +28,7 @@ import argparse
 import collections
 import hashlib
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -44,15 +47,29 @@ FIRST_ADDRESS = 10        # copy i has 127.0.0.(FIRST_ADDRESS + i)
 POLL = 0.05               # seconds between looks at the copies
 DONE = b"Download completed successfully!"
 
-# name: (copies, seconds between starts, server limited)
+SLOW_PEER_RATE = 1.2 * 2**20     # bytes a second a peer on a slow home link sends
+SEEDER_LINK_RATE = 12_000_000 / 8  # bytes a second a seeder behind a 12 Mbit/s link sends
+
+
+class Scenario(collections.namedtuple("Scenario", "copies gap limited seeders seeder_rate", defaults=(0, None))):
+    """COPIES new copies started GAP seconds apart, the server LIMITED or not;
+    first SEEDERS copies that have the payload already, each sending at most
+    SEEDER_RATE bytes a second."""
+
+
 SCENARIOS = {
-    "1-limited": (1, 0, True),
-    "8-limited": (8, 2, True),
-    "16-limited": (16, 1, True),
-    "1-unlimited": (1, 0, False),
-    "8-unlimited": (8, 2, False),
-    "16-unlimited": (16, 1, False),
+    "1-limited": Scenario(1, 0, True),
+    "8-limited": Scenario(8, 2, True),
+    "16-limited": Scenario(16, 1, True),
+    "slow-peer-limited": Scenario(1, 0, True, 1, SLOW_PEER_RATE),
+    "slow-seeders-limited": Scenario(4, 2, True, 4, SEEDER_LINK_RATE),
+    "1-unlimited": Scenario(1, 0, False),
+    "8-unlimited": Scenario(8, 2, False),
+    "16-unlimited": Scenario(16, 1, False),
 }
+# The time of a copy alone: the scenario that gives it, run before those
+# whose goals are set against it.
+ALONE = "1-limited"
 
 
 def verdict(ok):
@@ -76,18 +93,30 @@ def run(command):
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
 
 
-def limit_server(on):
+def shape(match, classid, rate, burst):
+    """What MATCH (u32 selectors) picks out of loopback's traffic, through an
+    HTB class of its own at RATE bytes a second."""
+    run(["tc", "class", "add", "dev", "lo", "parent", "1:", "classid", classid, "htb",
+         "rate", f"{int(rate * 8 // 1000)}kbit", "burst", burst, "cburst", burst, "quantum", "65536"])
+    run(["tc", "filter", "add", "dev", "lo", "parent", "1:", "protocol", "ip", "u32", *match, "flowid", classid])
+
+
+def shape_loopback(limited, slow_links):
     """Everything nginx sends, all connections together, through one HTB class
-    at RATE; the rest of loopback's traffic is not classified and goes
-    unlimited. Off: loopback's default queue again."""
-    if not on:
-        subprocess.run(["tc", "qdisc", "del", "dev", "lo", "root"], stderr=subprocess.DEVNULL)
-        return
+    at RATE when LIMITED; everything each address of SLOW_LINKS ({address:
+    bytes a second}) sends, through a class of its own, as if behind its own
+    home link. The rest of loopback's traffic is not classified and goes
+    unlimited."""
     run(["tc", "qdisc", "replace", "dev", "lo", "root", "handle", "1:", "htb"])
-    run(["tc", "class", "add", "dev", "lo", "parent", "1:", "classid", "1:1", "htb",
-         "rate", f"{RATE * 8 // 1000}kbit", "burst", "256k", "cburst", "256k", "quantum", "65536"])
-    run(["tc", "filter", "add", "dev", "lo", "parent", "1:", "protocol", "ip", "u32",
-         "match", "ip", "sport", str(SERVER_PORT), "0xffff", "flowid", "1:1"])
+    if limited:
+        shape(["match", "ip", "sport", str(SERVER_PORT), "0xffff"], "1:1", RATE, "256k")
+    for i, (address, rate) in enumerate(slow_links.items()):
+        shape(["match", "ip", "src", f"{address}/32"], f"1:{0x10 + i:x}", rate, "64k")
+
+
+def unshape_loopback():
+    """Loopback's default queue again."""
+    subprocess.run(["tc", "qdisc", "del", "dev", "lo", "root"], stderr=subprocess.DEVNULL)
 
 
 def curl_rate(name):
@@ -117,16 +146,20 @@ class Tracker:
 
 class Copy:
     """One copy of the program in the terminal presenter, with its own
-    address, its own /run/lock (mount namespace) and its own folders."""
+    address, its own /run/lock (mount namespace) and its own folders; a
+    seeder finds the payload in its download folder."""
 
-    def __init__(self, index, args, folder, started):
+    def __init__(self, index, args, folder, started, seeder=False):
         self.index = index
         self.address = f"127.0.0.{FIRST_ADDRESS + index}"
         self.started = started  # seconds after the scenario's start
+        self.seeder = seeder
         self.download = os.path.join(folder, "download")
         data = os.path.join(folder, "data")
         os.makedirs(self.download)
         os.makedirs(data)
+        if seeder:
+            shutil.copyfile(args.payload, os.path.join(self.download, os.path.basename(args.payload)))
         env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update(QUILLOW_UI="terminal", XDG_DATA_HOME=data, QUILLOW_SYSTEM_DIR=args.system,
                    LD_PRELOAD=args.shim, QUILLOW_OWN_ADDRESS=self.address)
@@ -167,42 +200,55 @@ def bytes_sent(log, offset):
     return sent
 
 
-def run_copies(copies, count, gap, args, folder):
-    """Starts the copies on their schedule, until all are done."""
+def run_copies(copies, count, gap, args, folder, seeder=False):
+    """Starts COUNT more copies on their schedule, until all are done; a
+    seeder is done once it has checked the payload in its folder."""
     start = time.monotonic()
+    first = len(copies)
     while True:
         now = time.monotonic() - start
-        while len(copies) < count and now >= len(copies) * gap:
+        while len(copies) - first < count and now >= (len(copies) - first) * gap:
             index = len(copies)
-            copies.append(Copy(index, args, os.path.join(folder, f"{index:02}"), now))
+            copies.append(Copy(index, args, os.path.join(folder, f"{index:02}"), now, seeder))
         for copy in copies:
             copy.look(now)
-        if len(copies) == count and all(copy.done is not None for copy in copies):
+        if len(copies) - first == count and all(copy.done is not None for copy in copies):
             return
         time.sleep(POLL)
 
 
+def describe(name, plan):
+    count = plan.copies
+    text = f"\n{name}: "
+    if plan.seeders:
+        text += (f"{plan.seeders} seeder{'s, each' if plan.seeders > 1 else ','} sending at most"
+                 f" {plan.seeder_rate / 2**20:.2f} MiB/s ({plan.seeder_rate * 8 / 1e6:.1f} Mbit/s), then ")
+    text += f"{count} cop{'y' if count == 1 else 'ies'}" + (f" started {plan.gap} s apart" if count > 1 else "")
+    return text + (f", the server limited to {RATE / 1e6:.0f} MB/s" if plan.limited else ", the server unlimited")
+
+
 def scenario(name, args, payload_sha1, size):
     """Runs one scenario and prints its figures; returns them."""
-    count, gap, limited = SCENARIOS[name]
+    plan = SCENARIOS[name]
     folder = os.path.join(args.work, "copies")
     subprocess.run(["rm", "-rf", folder], check=True)
     tracker_log = os.path.join(args.work, f"tracker-{name}.log")
-    print(f"\n{name}: {count} cop{'y' if count == 1 else 'ies'}"
-          + (f" started {gap} s apart" if count > 1 else "")
-          + (f", the server limited to {RATE / 1e6:.0f} MB/s" if limited else ", the server unlimited"))
-    limit_server(limited)
+    print(describe(name, plan))
+    seeders = [f"127.0.0.{FIRST_ADDRESS + i}" for i in range(plan.seeders)]
+    shape_loopback(plan.limited, {address: plan.seeder_rate for address in seeders})
     tracker = Tracker(tracker_log)
     copies = []
     try:
-        if limited and not args.curl_checked:
+        if plan.limited and not args.curl_checked:
             rate = curl_rate(os.path.basename(args.payload))
             print(f"  one curl through the limit: {rate / 1e6:.1f} MB/s")
             args.curl_checked = True
         offset = os.path.getsize(args.sent)
+        run_copies(copies, plan.seeders, 0, args, folder, seeder=True)
         busy, total = machine_times()
-        run_copies(copies, count, gap, args, folder)
-        for copy in copies:
+        run_copies(copies, plan.copies, plan.gap, args, folder)
+        new = copies[plan.seeders:]
+        for copy in new:
             copy.cpu = cpu_seconds(copy.program.process.pid)
         busy, total = (now - then for now, then in zip(machine_times(), (busy, total)))
         for copy in copies:
@@ -216,19 +262,20 @@ def scenario(name, args, payload_sha1, size):
         for copy in copies:
             copy.program.kill()
         tracker.stop()
-        limit_server(False)
+        unshape_loopback()
     time.sleep(0.5)  # nginx logs a request once its connection is closed
     sent_to = bytes_sent(args.sent, offset)
     sent = sum(sent_to.values())
-    first = copies[0].started
-    last = max(copy.done for copy in copies)
+    first = new[0].started
+    last = max(copy.done for copy in new)
 
     print("  copy  address       start   done    time   CPU s  server MB  file")
     for copy in copies:
         path = os.path.join(copy.download, os.path.basename(args.payload))
         same = os.path.exists(path) and os.path.getsize(path) == size and sha1(path) == payload_sha1
-        print(f"  {copy.index:4}  {copy.address:12} {copy.started:6.1f} {copy.done:6.1f} "
-              f"{copy.done - copy.started:7.1f} {copy.cpu:7.1f} {sent_to[copy.address] / 1e6:10.1f}  "
+        figures = ("  seeder" + " " * 31 if copy.seeder else
+                   f"{copy.started:6.1f} {copy.done:6.1f} {copy.done - copy.started:7.1f} {copy.cpu:7.1f}")
+        print(f"  {copy.index:4}  {copy.address:12} {figures} {sent_to[copy.address] / 1e6:10.1f}  "
               f"{'same' if same else 'DIFFERENT'}")
         if not same:
             print(f"  FAILED: copy {copy.index}'s file differs from the payload")
@@ -243,13 +290,13 @@ def scenario(name, args, payload_sha1, size):
     if sources != expected:
         print("  FAILED: the copies did not announce from their own addresses")
         return None
-    cpu = sum(copy.cpu for copy in copies)
+    cpu = sum(copy.cpu for copy in new)
     print(f"  server sent {sent / 1e6:.1f} MB = {sent / size:.2f} × the payload")
     print(f"  all done {last - first:.1f} s after the first start")
     cores = os.cpu_count()
     print(f"  CPU: the copies {cpu:.1f} s, {100 * cpu / (last - first) / cores:.0f} % of the machine's {cores} cores"
           f" until all were done; the machine, all it ran: {100 * busy / total:.0f} % busy")
-    return {"ratio": sent / size, "all": last - first, "times": [c.done - c.started for c in copies]}
+    return {"ratio": sent / size, "all": last - first, "times": [c.done - c.started for c in new]}
 
 
 def goals(results, size):
@@ -271,6 +318,15 @@ def goals(results, size):
         figure = results["16-limited"]
         rows.append(("16 copies 1 s apart: server ÷ payload", f"{figure['ratio']:.2f}", "<= 1.50",
                      figure["ratio"] <= 1.5))
+    alone = results.get(ALONE, {}).get("times", [None])[0]
+    if alone and "slow-peer-limited" in results:
+        figure = results["slow-peer-limited"]["times"][0]
+        rows.append(("a slow peer: the new copy's time", f"{figure:.1f} s",
+                     f"<= {1.15 * alone:.1f} s (1.15 × the copy alone, {alone:.1f} s)", figure <= 1.15 * alone))
+    if alone and "slow-seeders-limited" in results:
+        figure = max(results["slow-seeders-limited"]["times"])
+        rows.append(("4 slow seeders: the slowest new copy", f"{figure:.1f} s",
+                     f"<= {alone:.1f} s (the copy alone)", figure <= alone))
     if rows:
         print(f"\ngoals, the server at {RATE / 1e6:.0f} MB/s:")
     for label, figure, goal, ok in rows:
@@ -300,7 +356,10 @@ def main():
           " from its start to its notice; every file checked by SHA-1")
     results = {}
     failed = False
-    for name in [args.only] if args.only else SCENARIOS:
+    chosen = [args.only] if args.only else list(SCENARIOS)
+    if any(SCENARIOS[name].seeders for name in chosen) and ALONE not in chosen:
+        chosen.insert(0, ALONE)  # the time alone that their goals are set against
+    for name in chosen:
         figures = scenario(name, args, payload_sha1, size)
         failed = failed or figures is None
         if figures:

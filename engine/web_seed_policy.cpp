@@ -8,37 +8,32 @@ namespace {
 
 // Peers slower than this are no reason to keep a copy off the server.
 const double kLeastPeerRate = 1024.0 * 1024.0;
-// Seconds in a row in which peers deliver too little before the web seeds
-// come back. One is not enough: many copies on one busy machine all stall
-// for a second now and then, together.
-const int kShortSecondsToRelease = 2;
-// Trackers that have not answered in this many seconds are not waited for.
-const int kSecondsToAwaitTrackers = 2;
+// Seconds in a row in which peers bring less before the web seeds come
+// back. One is not enough: many copies on one busy machine all stall for a
+// second now and then, together, and each would take the server back.
+const int kShortSecondsToPutBack = 2;
+// Known once a measure in which the web seeds were in use saw them deliver:
+// the first may have been spent connecting.
+bool ServerRateKnown(const WebSeedPolicy& policy) { return policy.webSeedRate > 0; }
 
-void Hold(WebSeedPolicy& policy) {
-  policy.held = true;
+// Peers serve this copy at least as well as the server did.
+bool PeersServeAsWell(const WebSeedPolicy& policy, const SourceRates& rates) {
+  return rates.fromPeers >= std::max(kLeastPeerRate, policy.webSeedRate);
+}
+
+void PutBack(WebSeedPolicy& policy) {
+  policy.held = false;
   policy.shortSeconds = 0;
+  policy.webSeedRate = 0;
 }
 
-// Peers serve this copy better than the server does.
-bool PeersServeBetter(const SourceRates& rates) {
-  return rates.fromPeers >= kLeastPeerRate && rates.fromPeers > rates.fromWebSeeds;
-}
-
-// What peers deliver is enough while it is at least half of what the server
-// gave this copy at its best.
-bool PeersFallShort(const WebSeedPolicy& policy, const SourceRates& rates) {
-  return rates.fromPeers < std::max(kLeastPeerRate, policy.bestWebSeedRate / 2);
-}
-
-// The trackers' first answer names peers or not; silent trackers are given up.
-void AwaitTrackers(WebSeedPolicy& policy, const SwarmView& swarm, const std::optional<SourceRates>& rates) {
-  if (swarm.trackerAnswered) {
-    policy.awaitingTrackers = false;
-    if (swarm.peersKnown) Hold(policy);
-  } else if (rates && ++policy.secondsAwaited >= kSecondsToAwaitTrackers) {
-    policy.awaitingTrackers = false;
-  }
+// A measure with the web seeds in use: what the server gives, and whether
+// peers now serve as well.
+void Measure(WebSeedPolicy& policy, const SourceRates& rates) {
+  policy.webSeedRate = std::max(policy.webSeedRate, rates.fromWebSeeds);
+  if (!ServerRateKnown(policy)) return;
+  policy.smallRanges = false;
+  policy.held = PeersServeAsWell(policy, rates);
 }
 
 }  // namespace
@@ -47,23 +42,21 @@ bool NamesTrackers(const libtorrent::torrent_info& package) { return !package.tr
 
 WebSeedPolicy StartWebSeedPolicy(bool namesTrackers) {
   WebSeedPolicy policy;
-  policy.awaitingTrackers = namesTrackers;
+  policy.smallRanges = namesTrackers;
   return policy;
 }
 
 bool HoldWebSeeds(WebSeedPolicy& policy, const SwarmView& swarm, const std::optional<SourceRates>& rates) {
-  if (policy.awaitingTrackers) {
-    AwaitTrackers(policy, swarm, rates);
-    if (policy.held) return true;
-  }
-  if (!policy.held) {
-    if (!rates) return false;
-    policy.bestWebSeedRate = std::max(policy.bestWebSeedRate, rates->fromWebSeeds);
-    if (PeersServeBetter(*rates)) Hold(policy);
-    return policy.held;
-  }
-  if (rates) policy.shortSeconds = PeersFallShort(policy, *rates) ? policy.shortSeconds + 1 : 0;
+  // A copy alone needs no caution, and the server at once.
   const bool alone = swarm.trackerAnswered && !swarm.peersKnown;
-  if (alone || policy.shortSeconds >= kShortSecondsToRelease) policy.held = false;
+  if (alone) policy.smallRanges = false;
+  if (alone && policy.held) {
+    PutBack(policy);
+  } else if (rates && !policy.held) {
+    Measure(policy, *rates);
+  } else if (rates) {
+    policy.shortSeconds = PeersServeAsWell(policy, *rates) ? 0 : policy.shortSeconds + 1;
+    if (policy.shortSeconds >= kShortSecondsToPutBack) PutBack(policy);
+  }
   return policy.held;
 }

@@ -19,12 +19,13 @@ struct Received {
   std::map<libtorrent::tcp::endpoint, std::int64_t> byPeer;
 };
 
-// The rates of the second that ended, once a second. A web seed's
+// The rates of the measure that ended, once a period. A web seed's
 // connection may end after each answer and take its count with it, a
 // peer's lasts: the web seeds are given what the peers did not bring.
 std::optional<SourceRates> MeasureRates(Received& last, const libtorrent::torrent_handle& torrent,
-                                        const libtorrent::torrent_status& status, WatchClock::time_point now) {
-  if (now - last.at < std::chrono::seconds(1)) return std::nullopt;
+                                        const libtorrent::torrent_status& status, WatchClock::time_point now,
+                                        WatchClock::duration period) {
+  if (now - last.at < period) return std::nullopt;
   std::vector<libtorrent::peer_info> peers;
   torrent.get_peer_info(peers);
   Received next{now, status.total_payload_download, {}};
@@ -39,6 +40,11 @@ std::optional<SourceRates> MeasureRates(Received& last, const libtorrent::torren
   const std::int64_t all = next.total - last.total;
   last = std::move(next);
   return SourceRates{double(fromPeers) / seconds, double(std::max<std::int64_t>(all - fromPeers, 0)) / seconds};
+}
+
+// Short while the server's rate is unknown and asked for: see SourceRates.
+WatchClock::duration MeasurePeriod(const WebSeedPolicy& policy) {
+  return policy.smallRanges ? std::chrono::milliseconds(250) : std::chrono::milliseconds(1000);
 }
 
 void PutWebSeeds(const libtorrent::torrent_handle& torrent, bool held, const std::vector<std::string>& seeds,
@@ -82,10 +88,11 @@ bool SpareWebSeedServer(libtorrent::session& session, const libtorrent::torrent_
   }
   const SwarmView swarm{!status.current_tracker.empty(), status.list_peers > 0};
   const bool wasHeld = s_policy.held;
-  const bool wasAwaiting = s_policy.awaitingTrackers;
-  if (HoldWebSeeds(s_policy, swarm, MeasureRates(s_received, torrent, status, now)) != wasHeld) {
+  const bool wasSmall = s_policy.smallRanges;
+  const std::optional<SourceRates> rates = MeasureRates(s_received, torrent, status, now, MeasurePeriod(s_policy));
+  if (HoldWebSeeds(s_policy, swarm, rates) != wasHeld) {
     PutWebSeeds(torrent, s_policy.held, seeds, takenOut);
   }
-  if (wasAwaiting && !s_policy.awaitingTrackers) SetWebSeedRequestBytes(session, kRequestBytes);
+  if (wasSmall && !s_policy.smallRanges) SetWebSeedRequestBytes(session, kRequestBytes);
   return s_policy.held;
 }
