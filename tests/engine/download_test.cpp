@@ -166,6 +166,10 @@ TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
   EXPECT_TRUE(std::filesystem::exists(resumeFile(name)));
   SaveResumeData(torrent);
   session.reset();
+  // One web seed: the resume data's copy of the package's is not added to it
+  // (two connections to one server fetched the same pieces twice).
+  EXPECT_EQ(libtorrent::read_resume_data(ReadFile(resumeFile(name))).url_seeds,
+            std::vector<std::string>{"http://127.0.0.1:8081/"});
 
   // Third run into another folder that holds a same-sized stranger: the
   // files are checked and the real payload is fetched.
