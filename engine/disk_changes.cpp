@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -18,6 +19,7 @@ class FileChangeCategory final : public boost::system::error_category {
 // Disk threads note, the program's thread asks.
 std::mutex s_mutex;
 std::map<std::string, libtorrent::error_code> s_changed;
+std::set<std::string> s_written;
 std::function<void()> s_listener;
 
 }  // namespace
@@ -61,4 +63,19 @@ bool AnyChangedFile() {
 void SetFileChangeListener(std::function<void()> listener) {
   std::lock_guard<std::mutex> lock(s_mutex);
   s_listener = std::move(listener);
+}
+
+void NoteWrittenFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_written.insert(path);
+}
+
+void ForgetWrittenFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_written.erase(path);
+}
+
+bool IsWrittenFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_written.count(path) > 0;
 }

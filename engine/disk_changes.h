@@ -27,6 +27,13 @@ std::optional<libtorrent::error_code> FileChangeOf(const std::string& path);
 // Whether any file at all is noted: the cheap look before the others.
 bool AnyChangedFile();
 
+// Files the back end has written into since the engine last checked them:
+// until their pieces are checked again, what another program wrote over a
+// part already written cannot be told from the back end's own writes.
+void NoteWrittenFile(const std::string& path);
+void ForgetWrittenFile(const std::string& path);  // the engine checks it afresh
+bool IsWrittenFile(const std::string& path);
+
 // Called on the back end's thread that noted a file changed, outside its
 // locks: the engine hears of it only when it next reads the file, which a
 // download that seeds with no peer may never do, so the program is woken.

@@ -108,6 +108,10 @@ std::shared_ptr<DiskFiles::OpenFile> DiskFiles::Open(lt::file_index_t file, bool
     return nullptr;
   }
   std::shared_ptr<OpenFile>& slot = open_[static_cast<std::size_t>(static_cast<int>(file))];
+  if (write && !mark.writtenSinceCheck) {
+    mark.writtenSinceCheck = true;
+    NoteWrittenFile(layout_.file_path(file, savePath_));
+  }
   if (slot && (slot->writable || !write)) {
     slot->lastUse = ++uses_;
     mark.written |= write;
@@ -307,6 +311,7 @@ void DiskFiles::TakeFilesAsTheyAre() {
     struct stat now {};
     if (stat(path.c_str(), &now) == 0) See(mark, now);
     ForgetChangedFile(path);
+    ForgetWrittenFile(path);
   }
 }
 

@@ -76,6 +76,7 @@ class DiskFiles {
     std::int64_t size = 0;
     std::int64_t modified = 0;  // nanoseconds
     bool written = false;       // written into since: it may have grown and its time moved
+    bool writtenSinceCheck = false;  // and since the engine last checked it (disk_changes.h)
     libtorrent::error_code change;  // why the file is no longer the back end's
     // Counts the times the file was taken as it is (checked by the engine,
     // or settled): a look begun before saw an older file and proves nothing.

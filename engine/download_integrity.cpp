@@ -3,22 +3,20 @@
 #include "status.h"
 
 CompletionStep StepCompletion(CompletionCheck& check, libtorrent::torrent_status::state_t state,
-                              bool paused, std::int64_t received) {
+                              bool paused, const std::function<bool()>& writtenSinceChecked) {
   using State = libtorrent::torrent_status::state_t;
   if (state == State::checking_files || state == State::checking_resume_data) {
-    // Whatever came in is being checked, whoever asked.
-    check.receivedAtCheck = received;
     return CompletionStep::kWait;
   }
   if (check.checking) {
     check.checking = false;
     // A file error during the check stops the download, and is told as such.
     if (paused) return CompletionStep::kWait;
-    return IsComplete(state) ? CompletionStep::kShow : CompletionStep::kChanged;
+    return IsComplete(state) && !writtenSinceChecked() ? CompletionStep::kShow
+                                                       : CompletionStep::kChanged;
   }
   if (paused || !IsComplete(state)) return CompletionStep::kWait;
-  if (received <= check.receivedAtCheck) return CompletionStep::kShow;
+  if (!writtenSinceChecked()) return CompletionStep::kShow;
   check.checking = true;
-  check.receivedAtCheck = received;
   return CompletionStep::kCheck;
 }

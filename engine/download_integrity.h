@@ -11,7 +11,7 @@
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_status.hpp>
 
-#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,16 +23,18 @@ enum class CompletionStep {
 };
 
 struct CompletionCheck {
-  std::int64_t receivedAtCheck = 0;  // payload bytes received when the files were last checked
-  bool checking = false;             // a check was asked for, and no status since has shown its end
+  bool checking = false;  // a check was asked for, and no status since has shown its end
 };
 
 // Given each tick's status until the completion is shown: the state, whether
-// the download is paused (or stopped on an error), and the payload bytes
-// received so far. A check asked for shows in the next status read: the
-// engine runs the calls made to it in their order.
+// the download is paused (or stopped on an error), and whether the back end
+// has written into its files since the engine last checked them (asked for
+// only when the state is complete). A check asked for shows in the next
+// status read: the engine runs the calls made to it in their order. A check
+// that finds changed pieces may see them fetched again before the next
+// tick: they have been written since.
 CompletionStep StepCompletion(CompletionCheck& check, libtorrent::torrent_status::state_t state,
-                              bool paused, std::int64_t received);
+                              bool paused, const std::function<bool()>& writtenSinceChecked);
 
 // The tick's step for the download, with the engine: asks for the check
 // when it is due, and then reads `status` again, so that the tick shows the
