@@ -4,6 +4,7 @@
 #include "disk_completions.h"
 #include "disk_files.h"
 #include "disk_piece_hashes.h"
+#include "disk_watch.h"
 #include "disk_workers.h"
 
 #include <libtorrent/disk_observer.hpp>
@@ -62,11 +63,13 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
         settings_.get_int(lt::settings_pack::file_pool_size));
     storage.hashes = std::make_shared<DiskPieceHashes>(Threads(), kHeldBytes, blocks_);
     storage.handedOver = SkipsAFile(params.priorities);
+    if (!storage.handedOver) watch_.Watch(storage.files);
     return lt::storage_holder(index, *this);
   }
 
   void remove_torrent(lt::storage_index_t index) override {
     workers_.Drain();  // queued jobs read the download's own file list
+    watch_.Unwatch(storages_[index].files.get());
     storages_[index] = Storage();
   }
 
@@ -225,7 +228,10 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       Release(index);
       return inner_->async_release_files(index, std::move(handler));
     }
-    DrainAll();  // what was asked before is written
+    // What was asked before is written. Syncs asked for before go on: the
+    // jobs below follow them on their threads, and the engine's thread
+    // must not wait for a disk (a check of the files follows completion).
+    workers_.Drain();
     inner_->async_release_files(index, {});
     std::vector<std::function<void()>> jobs = storage.files->CloseAndSettle();
     auto left = std::make_shared<std::atomic<std::size_t>>(jobs.size());
@@ -250,7 +256,10 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
       lt::storage_index_t index, const lt::add_torrent_params* resumeData,
       lt::aux::vector<std::string, lt::file_index_t> links,
       std::function<void(lt::status_t, const lt::storage_error&)> handler) override {
-    Release(index);
+    // The check reads the files as they are; syncs under way hold their
+    // files and go on beside it.
+    workers_.Drain();
+    storages_[index].files->CloseAll();
     inner_->async_release_files(index, {});  // sizes are looked at afresh
     // What the engine found, and will check piece by piece, is what the back
     // end watches from now on.
@@ -357,8 +366,11 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
     storages_[index].files->CloseAll();
   }
 
+  // The POSIX back end renames and moves the files from now on: what the
+  // back end knew of them no longer holds.
   void HandOver(lt::storage_index_t index) {
     Release(index);
+    watch_.Unwatch(storages_[index].files.get());
     storages_[index].handedOver = true;
   }
 
@@ -375,6 +387,9 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
 
   DiskBlocks blocks_;  // before the storages, whose hashes give blocks back
   lt::aux::vector<Storage, lt::storage_index_t> storages_;
+  // A file cut short or changed while nothing reads it (a download that
+  // seeds with no peer) is found out within this.
+  DiskWatch watch_{std::chrono::seconds(2)};
   std::mutex queueMutex_;
   std::int64_t queuedBytes_ = 0;
   std::condition_variable written_;

@@ -95,7 +95,7 @@ void DiskFiles::See(Mark& mark, const struct stat& now) {
 void DiskFiles::NoteChange(lt::file_index_t file, const lt::error_code& why,
                            lt::operation_t operation, lt::storage_error& error) {
   MarkOf(file).change = why;
-  NoteChangedFile(layout_.file_path(file, savePath_));
+  NoteChangedFile(layout_.file_path(file, savePath_), why);
   SetError(error, why, file, operation);
 }
 
@@ -108,6 +108,10 @@ std::shared_ptr<DiskFiles::OpenFile> DiskFiles::Open(lt::file_index_t file, bool
     return nullptr;
   }
   std::shared_ptr<OpenFile>& slot = open_[static_cast<std::size_t>(static_cast<int>(file))];
+  if (write && !mark.writtenSinceCheck) {
+    mark.writtenSinceCheck = true;
+    NoteWrittenFile(layout_.file_path(file, savePath_));
+  }
   if (slot && (slot->writable || !write)) {
     slot->lastUse = ++uses_;
     mark.written |= write;
@@ -241,6 +245,7 @@ bool DiskFiles::Look(lt::file_index_t file, int fd, std::int64_t needed, bool se
   // The calls that look are made outside the lock, which every block takes;
   // other disk threads may write into the file meanwhile.
   std::int64_t floor;
+  std::uint64_t base;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Mark& mark = MarkOf(file);
@@ -249,6 +254,7 @@ bool DiskFiles::Look(lt::file_index_t file, int fd, std::int64_t needed, bool se
       return false;
     }
     floor = mark.size;
+    base = mark.base;
   }
   const std::string path = layout_.file_path(file, savePath_);
   struct stat atPath {}, open {};
@@ -267,6 +273,8 @@ bool DiskFiles::Look(lt::file_index_t file, int fd, std::int64_t needed, bool se
     SetError(error, mark.change, file, lt::operation_t::file_stat);
     return false;
   }
+  // The file was taken as it is since this look began: what it saw is older.
+  if (mark.base != base) return true;
   if (!there && !mark.seen && fd < 0) return true;  // never there: nothing to lose
   std::optional<FileChange> change;
   if (!there || (fd >= 0 && (open.st_nlink == 0 || !SameFile(open, atPath)))) {
@@ -284,7 +292,10 @@ bool DiskFiles::Look(lt::file_index_t file, int fd, std::int64_t needed, bool se
     // Another thread's look, begun later, may have seen it grow further.
     mark.size = std::max<std::int64_t>(mark.size, atPath.st_size);
   }
-  if (settle) mark.written = false;
+  if (settle) {
+    mark.written = false;
+    ++mark.base;
+  }
   return true;
 }
 
@@ -294,10 +305,27 @@ void DiskFiles::TakeFilesAsTheyAre() {
     if (layout_.pad_file_at(file)) continue;
     const std::string path = layout_.file_path(file, savePath_);
     Mark& mark = MarkOf(file);
+    const std::uint64_t base = mark.base + 1;
     mark = Mark();
+    mark.base = base;
     struct stat now {};
     if (stat(path.c_str(), &now) == 0) See(mark, now);
     ForgetChangedFile(path);
+    ForgetWrittenFile(path);
+  }
+}
+
+void DiskFiles::LookAtFiles() {
+  for (lt::file_index_t file : layout_.file_range()) {
+    std::shared_ptr<OpenFile> open;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const Mark& mark = MarkOf(file);
+      if (!mark.seen || mark.change) continue;
+      open = open_[static_cast<std::size_t>(static_cast<int>(file))];  // kept open meanwhile
+    }
+    lt::storage_error error;
+    Look(file, open ? open->fd : -1, 0, false, error);  // a change found is noted
   }
 }
 

@@ -6,10 +6,11 @@
 // back end holds a file open, its path must name that file; and the file's
 // size and time must be as the back end last saw them, unless the back end
 // wrote into it since (then it may only have grown). A change is found out
-// when the file is opened, when a piece of it is hashed and when the engine
-// has the back end let go of the files. From then on the file's reads and
-// writes fail with the reason, and it is noted as changed (disk_changes.h),
-// until the engine checks the files again.
+// when the file is opened, when a piece of it is hashed, when the engine
+// has the back end let go of the files, and every few seconds meanwhile
+// (disk_watch.h). From then on the file's reads and writes fail with the
+// reason, and it is noted as changed (disk_changes.h), until the engine
+// checks the files again.
 //
 // A closed file is known by its size and time only, as the resume file
 // knows it between runs: some file systems (FAT, exFAT) number a file anew
@@ -53,6 +54,10 @@ class DiskFiles {
   // Once the engine has checked the files: each file as it is now counts as
   // the back end's own, and none as changed.
   void TakeFilesAsTheyAre();
+  // Looks at every file the back end has seen, as CheckPiece does, without
+  // a piece to read: a file that another program cuts short or changes is
+  // found out even while nothing reads it (a download that seeds alone).
+  void LookAtFiles();
   // Closes every open file (once no read or write runs).
   void CloseAll();
   // Closes every open file and answers a job for each file the back end has
@@ -71,7 +76,11 @@ class DiskFiles {
     std::int64_t size = 0;
     std::int64_t modified = 0;  // nanoseconds
     bool written = false;       // written into since: it may have grown and its time moved
+    bool writtenSinceCheck = false;  // and since the engine last checked it (disk_changes.h)
     libtorrent::error_code change;  // why the file is no longer the back end's
+    // Counts the times the file was taken as it is (checked by the engine,
+    // or settled): a look begun before saw an older file and proves nothing.
+    std::uint64_t base = 0;
   };
 
   std::shared_ptr<OpenFile> Open(libtorrent::file_index_t file, bool write,

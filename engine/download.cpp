@@ -45,6 +45,11 @@ libtorrent::torrent_handle Add(libtorrent::session& session, ResumeData resume,
                     libtorrent::torrent_flags::upload_mode |
                     libtorrent::torrent_flags::override_trackers |
                     libtorrent::torrent_flags::override_web_seeds);
+  // Nor are its web seeds added to the package's: the engine keeps both
+  // copies of a seed, and two connections to one server fetched the same
+  // pieces twice.
+  params.url_seeds.clear();
+  params.http_seeds.clear();
   // Small ranges from the web seeds until the trackers' word on peers.
   if (NamesTrackers(*params.ti)) SetWebSeedRequestBytes(session, kCautiousRequestBytes);
   return session.add_torrent(std::move(params));

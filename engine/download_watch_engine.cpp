@@ -1,4 +1,5 @@
 #include "certificate_probe.h"
+#include "download_integrity.h"
 #include "download_watch.h"
 #include "web_seed_policy.h"
 
@@ -190,6 +191,7 @@ std::optional<std::string> WatchDownload(libtorrent::session& session,
   std::map<std::string, SeenFailure> failures;
   std::optional<std::string> stopped = ReadAlerts(s_watch, alerts, torrent, status.num_pieces, seeds, failures);
   if (!stopped && status.errc) stopped = StoppedText(status.errc.message(), ErrorPlace(status));
+  if (!stopped) stopped = ChangedFileText(torrent);  // found while the engine reads nothing
   if (stopped) {
     // The download stays stopped, as the engine the program was made for
     // stopped it on a file error; the next run tries again.

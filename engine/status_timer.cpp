@@ -1,6 +1,8 @@
 #include "status_timer.h"
 
 #include "app_state.h"
+#include "disk_changes.h"
+#include "download_integrity.h"
 #include "download_watch.h"
 #include "session.h"
 #include "status.h"
@@ -76,6 +78,8 @@ void StartStatusTimer() {
   // news already queued is told at once. The next tick empties the queue.
   HWND window = g_mainWindow;
   g_session->set_alert_notify([window] { PostMessageA(window, WM_ENGINENEWS, 0, 0); });
+  // So is a file that the disk back end found changed while nothing read it.
+  SetFileChangeListener([window] { PostMessageA(window, WM_ENGINENEWS, 0, 0); });
 }
 
 void OnEngineNews() {
@@ -89,23 +93,30 @@ void OnStatusTimer(WPARAM timerId) {
   if (g_timerBusy || g_shuttingDown) return;
   g_timerBusy = true;
   try {
-    const libtorrent::torrent_status status = ReadStatus(g_torrent);
+    libtorrent::torrent_status status = ReadStatus(g_torrent);
+    std::vector<libtorrent::alert*> news;
+    g_session->pop_alerts(&news);
+    std::optional<std::string> stopped = WatchDownload(*g_session, news, g_torrent, status);
+    // Complete only once every piece is found in the files; the check this
+    // may start shows from this tick on.
+    std::optional<std::string> changed;
+    const CompletionStep step = g_completionShown || stopped
+                                    ? CompletionStep::kWait
+                                    : AdvanceCompletion(g_torrent, status, changed);
     StatusFields fields = StatusFieldsOf(status);
     const auto now = std::chrono::steady_clock::now();
     if (s_lastFields) {
       FillMissingRates(*s_lastFields, std::chrono::duration<double>(now - s_lastRead).count(), fields);
     }
     s_lastRead = now;
-    std::vector<libtorrent::alert*> news;
-    g_session->pop_alerts(&news);
-    std::optional<std::string> stopped = WatchDownload(*g_session, news, g_torrent, status);
     ShowStatus(FormatStatusText(fields));
     const int percent = ProgressPercent(fields);
     ShowPercent(percent);
     // The percentage reaches 100 only when the engine reports all data present.
-    if (!g_completionShown && percent == 100 && IsComplete(fields.state)) ShowCompletion();
+    if (step == CompletionStep::kShow && percent == 100) ShowCompletion();
     if (stopped) ShowStopped(*stopped);
-    PaceTicks(fields, !news.empty());
+    if (changed) ShowStopped(*changed);
+    PaceTicks(fields, !news.empty() || step == CompletionStep::kCheck);
   } catch (const std::exception& error) {
     // The engine no longer knows the download: this tick shows nothing.
     OutputDebugStringA(("Quillow: status not available: " + std::string(error.what())).c_str());

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -438,6 +439,59 @@ TEST_F(DiskBackEndTest, AFileChangedBehindTheBackEndsBackIsFoundOut) {
       std::filesystem::remove_all(scratch_.path() / "t");
     }
   }
+}
+
+// A download that seeds with no peer reads nothing: what another program
+// does to a file is still found out within seconds, and the program is told
+// so that it can stop the download. A file left alone is never taken for
+// changed.
+TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) {
+  const std::filesystem::path b = scratch_.path() / "t/sub/b.bin";
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    FileChange change;
+  } cases[] = {
+      {"overwritten",
+       [&] {
+         std::fstream file(b, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(100);
+         file << "changed";
+       },
+       FileChange::kChanged},
+      {"cut short", [&] { std::filesystem::resize_file(b, 70000); }, FileChange::kChanged},
+      {"removed", [&] { std::filesystem::remove(b); }, FileChange::kGone},
+  };
+  std::atomic<int> told{0};
+  SetFileChangeListener([&] { ++told; });
+  bool leftAlone = true;
+  for (const auto& c : cases) {
+    Start();
+    for (int piece = 0; piece < files_.num_pieces(); ++piece) {
+      ASSERT_FALSE(WriteAndHash(piece).ec) << c.what;
+    }
+    ReleaseFiles();  // complete: the files are as the back end left them
+    if (leftAlone) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // a look or more
+      EXPECT_FALSE(IsChangedFile(b.string()));
+      EXPECT_EQ(told, 0);
+      leftAlone = false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a time of its own
+    c.act();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!IsChangedFile(b.string()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(FileChangeOf(b.string()), FileChangeError(c.change)) << c.what;
+    EXPECT_EQ(told.exchange(0), 1) << c.what;
+    EXPECT_FALSE(IsChangedFile((scratch_.path() / "t/a.bin").string())) << c.what;
+    EXPECT_EQ(ReadBlock(2).ec, FileChangeError(c.change)) << c.what << ": the engine hears of it";
+    Stop();
+    ForgetChangedFile(b.string());
+    std::filesystem::remove_all(scratch_.path() / "t");
+  }
+  SetFileChangeListener(nullptr);
 }
 
 // The engine asks the back end to let go of the files when a download

@@ -2,6 +2,7 @@
 // seeding peer on 127.0.0.1.
 #include "app_state.h"
 #include "download.h"
+#include "download_integrity.h"
 #include "download_watch.h"
 #include "file_trace.h"
 #include "loopback.h"
@@ -108,6 +109,29 @@ std::vector<std::string> WatchUntil(libtorrent::session& session,
   return told;
 }
 
+// Watches the download as the status timer does, the check before the
+// completion included, until the completion would be shown (`shown`) or the
+// download is stopped (at most `seconds`); answers all it told the user.
+std::vector<std::string> WatchToCompletion(libtorrent::session& session,
+                                           const libtorrent::torrent_handle& torrent, bool& shown,
+                                           int seconds = 60) {
+  std::vector<std::string> told;
+  for (int tick = 0; tick < seconds * 10 && !shown; ++tick) {
+    libtorrent::torrent_status status = ReadStatus(torrent);
+    std::vector<libtorrent::alert*> alerts;
+    session.pop_alerts(&alerts);
+    if (std::optional<std::string> text = WatchDownload(session, alerts, torrent, status)) {
+      told.push_back(*text);
+      if (text->starts_with("Download stopped: ")) break;
+    }
+    std::optional<std::string> changed;
+    shown = AdvanceCompletion(torrent, status, changed) == CompletionStep::kShow;
+    if (changed) told.push_back(*changed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return told;
+}
+
 void FlipByte(const std::filesystem::path& path, std::streamoff at) {
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
   file.seekg(at);
@@ -166,6 +190,10 @@ TEST_F(DownloadTest, FromAWebSeedThenResumesAndChecksAnotherFolder) {
   EXPECT_TRUE(std::filesystem::exists(resumeFile(name)));
   SaveResumeData(torrent);
   session.reset();
+  // One web seed: the resume data's copy of the package's is not added to it
+  // (two connections to one server fetched the same pieces twice).
+  EXPECT_EQ(libtorrent::read_resume_data(ReadFile(resumeFile(name))).url_seeds,
+            std::vector<std::string>{"http://127.0.0.1:8081/"});
 
   // Third run into another folder that holds a same-sized stranger: the
   // files are checked and the real payload is fetched.
@@ -454,40 +482,89 @@ TEST_F(DownloadTest, AFileEditedBetweenRunsIsCheckedNotTrusted) {
   g_session = nullptr;
 }
 
-// Another program overwrites a MiB of a download while it is seeding: the
-// file's size and time at the close are not recorded as good. The next run
-// checks the file and fetches the overwritten pieces again.
-TEST_F(DownloadTest, AFileOverwrittenWhileSeedingIsFetchedAgainAfterARestart) {
-  const std::string name = "seeded.bin";
-  libtorrent::entry package = Package(name, 3 << 20, true);
+// Another program writes into a download's file, or cuts it short, while
+// it seeds with no peer to read it: within seconds the download stops with
+// the reason, and the next run checks the file and fetches only what is wrong.
+TEST_F(DownloadTest, AFileChangedWhileSeedingStopsTheDownloadAndIsFetchedAgainAfterARestart) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> act;
+    std::int64_t wrong;  // bytes
+  } cases[] = {
+      {"overwritten.bin",
+       [](const std::filesystem::path& file) {
+         std::fstream other(file, std::ios::in | std::ios::out | std::ios::binary);
+         other.seekp(1 << 20);
+         other << std::string(1 << 20, 'x');
+       },
+       1 << 20},
+      {"cut-short.bin", [](const std::filesystem::path& file) { std::filesystem::resize_file(file, 1 << 20); },
+       2 << 20},
+  };
+  for (const auto& c : cases) {
+    libtorrent::entry package = Package(c.name, 3 << 20, true);
+    const std::filesystem::path file = folder("into") / c.name;
+    std::filesystem::copy_file(payloads() / c.name, file);
+    g_torrentName = c.name;
+    std::unique_ptr<libtorrent::session> session = Start();
+    g_session = session.get();
+    libtorrent::torrent_handle torrent;
+    ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent)) << c.name;
+    ASSERT_TRUE(WaitForCompletion(torrent)) << c.name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a time of its own
+    c.act(file);
+    std::vector<std::string> told = WatchUntil(*session, torrent, [] { return false; }, 10);
+    ASSERT_EQ(told.size(), 1u) << c.name << ": " << testing::PrintToString(told);
+    EXPECT_EQ(told[0], "Download stopped: the file was changed by another program (" + file.string() + ")");
+    EXPECT_TRUE(torrent.status().flags & libtorrent::torrent_flags::paused) << c.name;
+    SaveResumeData(torrent);
+    session.reset();
+
+    WebSeedServer webSeed(payloads(), kWebSeedPort);
+    session = Start();
+    g_session = session.get();
+    ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent)) << c.name;
+    ASSERT_TRUE(WaitForCompletion(torrent)) << c.name;
+    const libtorrent::torrent_status status = torrent.status();
+    EXPECT_GE(status.total_payload_download, c.wrong) << c.name;
+    EXPECT_LT(status.total_payload_download, c.wrong + (1 << 20)) << c.name << ": what is wrong only";
+    EXPECT_TRUE(ReadFile(file) == ReadFile(payloads() / c.name)) << c.name << ": payload differs";
+    session.reset();
+  }
+  g_session = nullptr;
+}
+
+// Another program writes over a part already downloaded while the download
+// runs. The back end, writing into the file, can only tell that it did not
+// shrink; so before the download is shown complete every piece is checked
+// against the file: the overwritten ones are fetched again, and the user is
+// told why.
+TEST_F(DownloadTest, AFileOverwrittenWhileDownloadingIsFetchedAgainBeforeItIsShownComplete) {
+  const std::string name = "overwritten.bin";
+  libtorrent::entry package = Package(name, 1 << 20, true);
   const std::filesystem::path file = folder("into") / name;
-  std::filesystem::copy_file(payloads() / name, file);
-  g_torrentName = name;
+  // The whole file is asked for in one answer, whose last piece is bad: the
+  // engine drops the web seed, which is added again 2 s later.
+  WebSeedServer webSeed(payloads(), kWebSeedPort);
+  webSeed.CorruptByte(15 * 65536 + 100, 1);
   std::unique_ptr<libtorrent::session> session = Start();
-  g_session = session.get();
   libtorrent::torrent_handle torrent;
   ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
-  ASSERT_TRUE(WaitForCompletion(torrent));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a time of its own
+  SetWebSeedRequestBytes(*session, kRequestBytes);
+  EXPECT_TRUE(WatchUntil(*session, torrent, [&] { return torrent.status().num_pieces >= 15; }).empty());
+  ASSERT_EQ(torrent.status().num_pieces, 15);
   {
     std::fstream other(file, std::ios::in | std::ios::out | std::ios::binary);
-    other.seekp(1 << 20);
-    other << std::string(1 << 20, 'x');
+    other.seekp(3 * 65536);
+    other << std::string(2 * 65536, 'x');
   }
-  SaveResumeData(torrent);
-  session.reset();
-
-  WebSeedServer webSeed(payloads(), kWebSeedPort);
-  session = Start();
-  g_session = session.get();
-  ASSERT_TRUE(AddDownload(*session, package, folder("into").string(), torrent));
-  ASSERT_TRUE(WaitForCompletion(torrent));
-  const libtorrent::torrent_status status = torrent.status();
-  EXPECT_GE(status.total_payload_download, 1 << 20);
-  EXPECT_LT(status.total_payload_download, 2 << 20) << "the overwritten pieces only";
+  bool shown = false;
+  std::vector<std::string> told = WatchToCompletion(*session, torrent, shown);
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+  EXPECT_EQ(told[0], "Download not complete: the file was changed by another program (" +
+                         file.string() + "). What it changed is fetched again.");
   EXPECT_TRUE(ReadFile(file) == ReadFile(payloads() / name)) << "payload differs";
-  session.reset();
-  g_session = nullptr;
 }
 
 // Another program takes the download's file away, or cuts it short, while a

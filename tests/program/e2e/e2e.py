@@ -504,8 +504,9 @@ def case_download_interrupt_resume(s):
 
 
 def case_changed_while_seeding(s):
-    """Another program overwrites a MiB of a download while it seeds: the next run
-    checks the file and fetches those pieces again before it says the download is complete."""
+    """Another program overwrites a MiB of a download while it seeds with no peer: within
+    seconds the download stops with the reason, and the next run checks the file and fetches
+    those pieces again before it says the download is complete."""
     s.make_program(size="4M")
     s.start_server()
     program = s.start()
@@ -515,6 +516,9 @@ def case_changed_while_seeding(s):
     with open(os.path.join(s.destination, s.name), "r+b") as file:
         file.seek(1 << 20)
         file.write(b"x" * (1 << 20))
+    program.wait_for("Download stopped: the file was changed by another program "
+                     f"({s.destination}/{s.name})", timeout=15)
+    program.wait_for("Paused - ")
     program.process.send_signal(signal.SIGINT)
     check(program.exit_code() == 0, "exit code of the first run")
 
@@ -524,6 +528,36 @@ def case_changed_while_seeding(s):
           "complete with the wrong bytes:\n" + again.text())
     again.process.send_signal(signal.SIGINT)
     check(again.exit_code() == 0, "exit code of the second run")
+
+
+def overwrite_pieces_there(s, count):
+    """Overwrites, as another program would, up to `count` pieces (64 KiB) that are already
+    in the destination file with their right bytes; answers how many."""
+    piece = 65536
+    with open(os.path.join(s.www, s.name), "rb") as file:
+        want = file.read()
+    with open(os.path.join(s.destination, s.name), "r+b") as file:
+        have = file.read()
+        there = [start for start in range(0, len(want), piece)
+                 if have[start:start + piece] == want[start:start + piece]][:count]
+        for start in there:
+            file.seek(start)
+            file.write(b"x" * piece)
+    return len(there)
+
+
+def case_changed_while_downloading(s):
+    """Another program writes over pieces already downloaded while the download runs: the
+    download is not said to be complete with those bytes; the box says why, they are fetched
+    again, and then it completes with the right bytes."""
+    program = start_slow_download(s, "before the file was changed")
+    check(overwrite_pieces_there(s, 16) > 0, "no piece was there yet:\n" + program.text())
+    s.slow_loopback("1gbit")
+    program.wait_for("Download not complete: the file was changed by another program "
+                     f"({s.destination}/{s.name}). What it changed is fetched again.")
+    program.wait_for("Download completed successfully!")
+    check(s.payload_hash(s.destination) == s.payload_hash(s.www), "complete with the wrong bytes")
+    close(program, "run")
 
 
 def start_slow_download(s, what):
