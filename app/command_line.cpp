@@ -75,6 +75,7 @@ std::string HelpText(const libtorrent::entry* torrent) {
   std::string startPage = g_startPageUrl;  // the built-in one until the package's replaces it
   LookupStartPage(*torrent, startPage);
   if (startPage.empty()) startPage = "(none)";
+  else if (startPage == g_startPageUrl) startPage = "the built-in page, carried in this program";
   return std::string(kUsage) + "This copy carries:\n" +
          "  Torrent:     " + platform::PrintableText(facts.name) + "\n" +
          "  Size:        " + ContentText(*torrent) + "\n" +
