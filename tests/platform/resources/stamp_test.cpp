@@ -329,7 +329,7 @@ TEST_F(Stamp, RefusesAPayloadThatChangedWhileItWasHashed) {
     std::string reason;
   } cases[] = {
       {"appended to", [&] { std::ofstream(payload, std::ios::app) << "more"; },
-       "its size went from 268435456 to 268435460 bytes"},
+       "its size went from 1073741824 to 1073741828 bytes"},
       {"written in place", [&] { std::fstream(payload, std::ios::in | std::ios::out | std::ios::binary) << "over"; },
        "it was written to"},
       {"replaced", [&] { std::filesystem::rename(scratch_.Write("other", std::string(100, 'o')), payload); },
@@ -339,7 +339,7 @@ TEST_F(Stamp, RefusesAPayloadThatChangedWhileItWasHashed) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(payload);
     std::ofstream(payload, std::ios::binary).close();
-    std::filesystem::resize_file(payload, 256 << 20);  // sparse: read fast, hashed for a while
+    std::filesystem::resize_file(payload, 1 << 30);  // sparse: read fast, hashed for a second or so
     // An old time, so that a write now moves it, however coarse the clock.
     std::filesystem::last_write_time(payload, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     const std::string log = (scratch_.path() / "stamp.log").string();
