@@ -1,9 +1,11 @@
 #include "app_state.h"
 
+#include "start_page.h"
+
 #include <libtorrent/session.hpp>
 
 std::string g_torrentName;
-std::string g_startPageUrl = QUILLOW_START_PAGE;
+std::string g_startPageUrl = BuiltInStartPage();
 
 HWND g_mainWindow = nullptr;
 HWND g_webView = nullptr;

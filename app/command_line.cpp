@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "package.h"
+#include "printable_text.h"
 
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/torrent_info.hpp>
@@ -14,21 +15,6 @@
 #include <vector>
 
 namespace {
-
-// A distributor's text may hold bytes that a terminal would obey.
-std::string PrintableText(const std::string& text) {
-  std::string printable;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      printable += escaped;
-    } else {
-      printable += char(c);
-    }
-  }
-  return printable;
-}
 
 std::string SizeText(std::int64_t bytes) {
   const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
@@ -89,10 +75,11 @@ std::string HelpText(const libtorrent::entry* torrent) {
   std::string startPage = g_startPageUrl;  // the built-in one until the package's replaces it
   LookupStartPage(*torrent, startPage);
   if (startPage.empty()) startPage = "(none)";
+  else if (startPage == g_startPageUrl) startPage = "the built-in page, carried in this program";
   return std::string(kUsage) + "This copy carries:\n" +
-         "  Torrent:     " + PrintableText(facts.name) + "\n" +
+         "  Torrent:     " + platform::PrintableText(facts.name) + "\n" +
          "  Size:        " + ContentText(*torrent) + "\n" +
-         "  Start page:  " + PrintableText(startPage) + "\n";
+         "  Start page:  " + platform::PrintableText(startPage) + "\n";
 }
 
 std::string VersionText() {

@@ -8,11 +8,17 @@
 #define RT_DIALOG MAKEINTRESOURCEA(5)
 #define RT_GROUP_ICON MAKEINTRESOURCEA(14)
 #define RT_VERSION MAKEINTRESOURCEA(16)
+#define RT_HTML MAKEINTRESOURCEA(23)
 #define RT_MANIFEST MAKEINTRESOURCEA(24)
 
 // A null name is the program itself; "kernel32.dll" is the layer's own
 // kernel, whose exports GetProcAddress resolves by name.
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
+
+// The full path of the program's executable (a null module or the program's
+// handle): the length copied, without the terminating NUL. A buffer too small
+// takes what fits and a NUL, and the result is `size`.
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
 // A bare library name ("x.dll") is looked up in the system directory; a name
 // with a directory part is taken as a path.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 TEST(EmbeddedPackageTest, ReadsTheProgramsOwnPackage) {
@@ -17,7 +19,8 @@ TEST(EmbeddedPackageTest, ReadsTheProgramsOwnPackage) {
   EXPECT_EQ(facts.pieceLength, 16384);
   EXPECT_EQ(facts.pieceCount, 2u);
   EXPECT_TRUE(presenter.MessageBoxes().empty());
-  EXPECT_EQ(g_startPageUrl, QUILLOW_START_PAGE) << "the built-in default, before the comment";
+  EXPECT_EQ(g_startPageUrl, "res://" + std::filesystem::read_symlink("/proc/self/exe").string() + "/START_PAGE")
+      << "the built-in page of the program's own file, before the comment";
   LookupStartPage(torrent, g_startPageUrl);
   EXPECT_EQ(g_startPageUrl, "http://127.0.0.1:9/demo");
 }

@@ -1,4 +1,5 @@
 #include "package.h"
+#include "start_page.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,20 @@ TEST(PackageTest, StartPageComesFromAByteStringCommentOnly) {
     LookupStartPage(torrent, url);
     EXPECT_EQ(url, c.url) << c.what;
   }
+}
+
+// The built-in page's address reaches the browser control whole, whatever
+// the folder the program was started from is called.
+TEST(PackageTest, BuiltInStartPageAddressEscapesWhatAnAddressCannotHold) {
+  const struct {
+    std::string path, url;
+  } cases[] = {
+      {"/usr/bin/quillow", "res:///usr/bin/quillow/START_PAGE"},
+      {"/home/a b/100%/x#1?y/quillow", "res:///home/a%20b/100%25/x%231%3Fy/quillow/START_PAGE"},
+      {"/tmp/caf\xc3\xa9/\x1b[2J\n/quillow", "res:///tmp/caf%C3%A9/%1B%5B2J%0A/quillow/START_PAGE"},
+      {"C:\\Program Files\\Quillow\\quillow.exe", "res://C:\\Program%20Files\\Quillow\\quillow.exe/START_PAGE"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResourceUrl(c.path, kStartPageResource), c.url) << c.path;
 }
 
 TEST(PackageTest, LookupsMatchKeysExactlyAndLeaveAbsentOnesUntouched) {

@@ -195,6 +195,7 @@ class Parser {
     if (IsKeyword("DIALOGEX")) return Next(), DialogStatement(where, std::move(name));
     if (IsKeyword("ICON")) return Next(), Icon(where, std::move(name));
     if (IsKeyword("VERSIONINFO")) return Next(), Version(where, std::move(name));
+    if (IsKeyword("HTML")) return Next(), Add(where, Standard(RT_HTML), std::move(name), ReadDataFile());
     if (Peek().kind == TokenKind::End) Fail("expected a resource type");
     ResourceName type = Name();
     Add(where, std::move(type), std::move(name), ReadDataFile());

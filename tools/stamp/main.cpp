@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "archive.h"
+#include "file_state.h"
 #include "make_torrent.h"
 #include "package.h"
+#include "printable_text.h"
 #include "refusal.h"
 
 namespace {
@@ -39,12 +41,15 @@ constexpr const char* kHelp =
     "  --start-page URL  the page the window shows (default: the built-in one)\n"
     "  --tracker URL     a tracker, so that downloaders find each other; repeatable\n"
     "  --torrent FILE    a .torrent made elsewhere, instead of --payload\n"
-    "  --output FILE     the program to write (mode 0755); written whole or not at all\n"
+    "  --output FILE     the program to write (mode 0755); written whole or not at all,\n"
+    "                    and never over the payload, the torrent or the program copied\n"
     "  --exe FILE        the program to copy (default: quillow beside this tool)\n"
     "\n"
     "The torrent is refused, with the reason, when the program would report it as\n"
-    "corrupt or the engine would refuse or change it: a name it drops or cuts\n"
-    "(\".\", \"..\", longer than 240 bytes), a web seed or tracker it would not use.\n";
+    "corrupt or the engine would refuse or change it: a name it drops, cuts or\n"
+    "rewrites (\".\", \"..\", longer than 240 bytes, a backslash), a web seed or\n"
+    "tracker it would not use or cannot reach (a port of 0 or over 65535, a line\n"
+    "break). So is an empty payload, and one that changes while it is hashed.\n";
 
 constexpr uint16_t kLanguage = 0x0409;
 
@@ -131,9 +136,30 @@ bool WriteWhole(const std::filesystem::path& output, const std::string& program,
   return false;
 }
 
+// Names, paths and addresses are the distributor's bytes: a control byte
+// among them is shown, not obeyed by the terminal.
 int Fail(const std::string& message) {
-  std::cerr << "quillow-stamp: " << message << "\n";
+  std::cerr << "quillow-stamp: " << platform::PrintableText(message) << "\n";
   return 1;
+}
+
+// The copy is renamed over --output: that must be no file the copy is made
+// of, whichever name, link or hard link reaches it.
+std::optional<std::string> OutputRefusal(const Options& options) {
+  const std::optional<FileState> output = StateOf(options.output);
+  if (!output) return std::nullopt;
+  const struct {
+    const std::filesystem::path& path;
+    const char* what;
+  } inputs[] = {{options.payload, "the payload"}, {options.torrent, "the torrent"}, {options.exe, "the program"}};
+  for (const auto& input : inputs) {
+    const std::optional<FileState> state = input.path.empty() ? std::nullopt : StateOf(input.path);
+    if (state && SameFile(*state, *output)) {
+      return options.output.string() + ": is " + input.what + " (" + input.path.string() +
+             "), which the copy is made of; write the copy to a file of its own";
+    }
+  }
+  return std::nullopt;
 }
 
 // "Hashing NAME: 42%" on a terminal, redrawn in place; nothing otherwise.
@@ -143,22 +169,32 @@ HashProgress ProgressLine(const std::string& name) {
     const int percent = int(int64_t(hashed) * 100 / pieces);
     if (percent == shown) return;
     shown = percent;
-    std::cerr << "\rHashing " << name << ": " << percent << "%" << (hashed == pieces ? "\n" : "") << std::flush;
+    std::cerr << "\rHashing " << platform::PrintableText(name) << ": " << percent << "%"
+              << (hashed == pieces ? "\n" : "") << std::flush;
   };
 }
 
 // The torrent of the payload; throws with the reason when it cannot be made.
 std::string MakePayloadTorrent(const Options& options) {
   const std::string name = options.payload.filename().string();
+  const auto refuse = [&options](const std::string& reason) {
+    return std::runtime_error(options.payload.string() + ": " + reason);
+  };
   std::error_code error;
   if (!std::filesystem::is_regular_file(options.payload, error)) {
-    throw std::runtime_error(options.payload.string() + ": not a file" + (error ? ": " + error.message() : ""));
+    throw refuse("not a file" + (error ? ": " + error.message() : ""));
   }
-  if (auto refusal = RecipeRefusal(name, {options.webSeed}, options.trackers)) {
-    throw std::runtime_error(options.payload.string() + ": " + *refusal);
-  }
+  if (auto refusal = RecipeRefusal(name, {options.webSeed}, options.trackers)) throw refuse(*refusal);
+  const std::optional<FileState> before = StateOf(options.payload);
+  if (!before) throw refuse(std::string("cannot read: ") + std::strerror(errno));
+  if (before->size == 0) throw refuse("the payload is empty: there would be nothing to download");
   TorrentRecipe recipe{options.payload, options.trackers, {options.webSeed}, options.startPage, 0};
   std::vector<char> torrent = MakeTorrent(recipe, ProgressLine(name));
+  // A file still being written or copied would give hashes of no content
+  // the web seed will ever serve.
+  const std::optional<FileState> after = StateOf(options.payload);
+  const std::optional<std::string> change = after ? Change(*before, *after) : "it is gone";
+  if (change) throw refuse("the payload changed while it was hashed (" + *change + "); stamp it once it is complete");
   return std::string(torrent.begin(), torrent.end());
 }
 
@@ -174,6 +210,7 @@ int main(int argc, char** argv) {
     std::cerr << kHelp;
     return 2;
   }
+  if (std::optional<std::string> refusal = OutputRefusal(*options)) return Fail(*refusal);
   std::optional<std::string> torrent;
   if (!options->payload.empty()) {
     try {

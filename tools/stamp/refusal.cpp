@@ -77,14 +77,36 @@ std::optional<std::string> ChangedName(const std::vector<Path>& written, const l
   return std::nullopt;
 }
 
-// The host of an absolute URL, empty when it names none.
-std::string Host(const std::string& url) {
+// The host and port of an absolute URL, without the user's name.
+std::string Authority(const std::string& url) {
   const std::size_t start = url.find("://");
   if (start == std::string::npos) return {};
   std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - start - 3);
-  authority = authority.substr(authority.find('@') + 1);  // npos + 1: from the start
+  return authority.substr(authority.find('@') + 1);  // npos + 1: from the start
+}
+
+// The host of an absolute URL, empty when it names none.
+std::string Host(const std::string& url) {
+  const std::string authority = Authority(url);
   if (authority.starts_with("[")) return authority.substr(0, authority.find(']') + 1);
   return authority.substr(0, authority.find(':'));
+}
+
+// Whether the engine can connect to the port the URL names: none (the
+// scheme's own) or a number from 1 to 65535. It reads an empty port as 0 and
+// cuts a larger number to 16 bits, reaching another port.
+bool ReachablePort(const std::string& url) {
+  const std::string authority = Authority(url);
+  const std::size_t colon = authority.find(':', authority.starts_with("[") ? authority.find(']') : 0);
+  if (colon == std::string::npos) return true;
+  const std::string port = authority.substr(colon + 1);
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) return false;
+  const std::size_t digits = port.find_first_not_of('0');
+  return digits != std::string::npos && port.size() - digits <= 5 && std::stoul(port.substr(digits)) <= 65535;
+}
+
+bool HasControlByte(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
 // An address of the machine itself or of its local network, as the engine
@@ -114,6 +136,9 @@ std::optional<std::string> UrlRefusal(const std::string& url, const std::vector<
   }
   const std::string host = Host(url);
   if (host.empty()) return "the " + what + " \"" + url + "\" names no host";
+  if (!ReachablePort(url)) {
+    return "the engine cannot reach the " + what + " \"" + url + "\": its port must be a number from 1 to 65535";
+  }
   // The engine takes no internationalised host names (their look-alike letters can mislead).
   if (host.starts_with("xn--") || host.find(".xn--") != std::string::npos) {
     return "the engine does not use the " + what + " \"" + url + "\": it takes no internationalised host name";
@@ -123,6 +148,35 @@ std::optional<std::string> UrlRefusal(const std::string& url, const std::vector<
   if (what == "web seed" && url.find('?') != std::string::npos && IsLocal(host)) {
     return "the engine does not use the " + what + " \"" + url +
            "\": it sends no query string to an address of the local network";
+  }
+  return std::nullopt;
+}
+
+// The strings of a value of the torrent: itself, or those of its lists.
+void CollectStrings(const libtorrent::entry* node, std::vector<std::string>& strings) {
+  if (node == nullptr) return;
+  if (node->type() == libtorrent::entry::string_t) strings.push_back(node->string());
+  if (node->type() != libtorrent::entry::list_t) return;
+  for (const libtorrent::entry& element : node->list()) CollectStrings(&element, strings);
+}
+
+// A line break or other control byte in an address, as the torrent writes
+// it: the engine would put it into its requests, or escape it in a web
+// seed's path and ask for a file that is not there.
+std::optional<std::string> ControlByteRefusal(const libtorrent::entry& torrent) {
+  const struct {
+    const char* key;
+    const char* what;
+  } keys[] = {{"url-list", "web seed"}, {"announce", "tracker"}, {"announce-list", "tracker"}};
+  for (const auto& key : keys) {
+    std::vector<std::string> urls;
+    CollectStrings(torrent.find_key(key.key), urls);
+    for (const std::string& url : urls) {
+      if (HasControlByte(url)) {
+        return "the engine cannot reach the " + std::string(key.what) + " \"" + url +
+               "\": an address holds no line break or other control character";
+      }
+    }
   }
   return std::nullopt;
 }
@@ -159,11 +213,27 @@ std::optional<std::string> Refusal(const std::string& bytes) {
   std::vector<std::string> webSeeds, trackers;
   for (const libtorrent::web_seed_entry& seed : info.web_seeds()) webSeeds.push_back(seed.url);
   for (const libtorrent::announce_entry& tracker : info.trackers()) trackers.push_back(tracker.url);
+  if (auto refusal = ControlByteRefusal(torrent)) return refusal;
   return AddressRefusal(webSeeds, trackers);
 }
 
 std::optional<std::string> RecipeRefusal(const std::string& name, const std::vector<std::string>& webSeeds,
                                           const std::vector<std::string>& trackers) {
-  if (auto refusal = NameRefusal(name)) return refusal;
-  return AddressRefusal(webSeeds, trackers);
+  // The torrent the recipe would make, with one piece of made-up hashes in
+  // place of the payload's: refused for what the made one would be.
+  libtorrent::entry torrent;
+  libtorrent::entry& info = torrent["info"];
+  info["name"] = name;
+  info["length"] = libtorrent::entry::integer_type(1);
+  info["piece length"] = libtorrent::entry::integer_type(16384);
+  info["pieces"] = std::string(20, '\0');
+  libtorrent::entry::list_type& seeds = torrent["url-list"].list();
+  for (const std::string& url : webSeeds) seeds.emplace_back(url);
+  if (!trackers.empty()) {
+    libtorrent::entry::list_type tier(trackers.begin(), trackers.end());
+    torrent["announce-list"].list().emplace_back(std::move(tier));
+  }
+  std::vector<char> bytes;
+  libtorrent::bencode(std::back_inserter(bytes), torrent);
+  return Refusal(std::string(bytes.begin(), bytes.end()));
 }

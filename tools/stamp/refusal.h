@@ -15,7 +15,8 @@ constexpr std::size_t kLongestEngineName = 240;
 // the engine would take it as it is.
 std::optional<std::string> Refusal(const std::string& torrent);
 
-// The checks that need no hashes, for a torrent about to be made of a file
-// named `name`: run before its payload is hashed, which can take minutes.
+// The checks of Refusal that need no hashes, for a torrent about to be made
+// of a file named `name`: run before its payload is hashed, which can take
+// minutes.
 std::optional<std::string> RecipeRefusal(const std::string& name, const std::vector<std::string>& webSeeds,
                                           const std::vector<std::string>& trackers);

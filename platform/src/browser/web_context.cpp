@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "browser/resource_scheme.h"
+
 namespace browser {
 namespace {
 
@@ -16,6 +18,7 @@ WebKitWebContext* PrivateWebContext() {
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     g_signal_connect(context, "download-started", G_CALLBACK(RefuseDownload), nullptr);
+    ServeProgramPages(context);
     return context;
   }();
   return s_context;

@@ -6,7 +6,8 @@ typedef struct _WebKitWebContext WebKitWebContext;
 namespace browser {
 
 // Ephemeral (nothing is stored under the user's home), its web processes in
-// WebKit's sandbox, and no downloads: a page starts none.
+// WebKit's sandbox, no downloads (a page starts none), and the program's own
+// pages at their res: addresses.
 WebKitWebContext* PrivateWebContext();
 
 // Whether WebKit's sandbox (bubblewrap) can start here. Where it cannot (not

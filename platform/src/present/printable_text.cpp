@@ -1,4 +1,4 @@
-#include "present/printable_text.h"
+#include "printable_text.h"
 
 namespace platform {
 namespace {

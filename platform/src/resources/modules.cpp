@@ -4,7 +4,11 @@
 #include <libloaderapi.h>
 #include <strings.h>
 #include <winbase.h>
+#include <winerror.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -51,6 +55,27 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
   if (strcasecmp(moduleName, "kernel32.dll") == 0 || strcasecmp(moduleName, "kernel32") == 0)
     return HandleOf(&s_kernel);
   return nullptr;
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+  if (!resources::IsProgramModule(module)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  std::error_code error;
+  const std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error || size == 0) {
+    SetLastError(error ? ERROR_FILE_NOT_FOUND : ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  const size_t copied = std::min<size_t>(path.size(), size - 1);
+  std::memcpy(fileName, path.data(), copied);
+  fileName[copied] = '\0';
+  if (copied < path.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  return DWORD(copied);
 }
 
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -581,6 +582,31 @@ TEST_F(BrowserControlTest, DownloadsAreRefusedAndNothingIsStored) {
     EXPECT_TRUE(entry.is_directory() ||
                 path.starts_with((home / "XDG_CACHE_HOME" / "mesa_shader_cache").string()))
         << path;
+  }
+}
+
+// The pages the program carries open at their res: addresses, read from its
+// own file and not from the network (the start page of a torrent without
+// one). Another file's, a name it does not carry, and a resource that is no
+// page load nothing.
+TEST_F(BrowserControlTest, ShowsThePagesTheProgramCarries) {
+  Embed();
+  Load("other.html");
+  const std::string window = Window();
+  const std::string program = "res://" + std::filesystem::read_symlink("/proc/self/exe").string();
+  ASSERT_EQ(Navigate(program + "/carried"), S_OK);
+  ASSERT_TRUE(Sees("DocumentComplete " + program + "/carried")) << Events();
+  const std::array<unsigned char, 3> carried{0x12, 0x80, 0x34};
+  EXPECT_TRUE(PumpUntil(Now([&] { return Pixel(window, 300, 200) == carried; })));
+
+  for (const std::string& refused : {program + "/absent", program + "/NOTAPAGE", std::string("res:///bin/sh/carried"),
+                                     program + "/x/carried"}) {
+    SCOPED_TRACE(refused);
+    site_->events.clear();
+    ASSERT_EQ(Navigate(refused), S_OK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    PumpUntil([&] { return site_->events.size() > 1 || std::chrono::steady_clock::now() > until; });
+    EXPECT_EQ(site_->events, std::vector<std::string>{"BeforeNavigate2 " + refused});
   }
 }
 

@@ -1,6 +1,7 @@
 // Modules: the program, the kernel, and libraries of the system directory.
 #include <libloaderapi.h>
 #include <winbase.h>
+#include <winerror.h>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -96,6 +97,22 @@ TEST_F(Modules, KernelAnswersTheFunctionsLookedUpByName) {
             reinterpret_cast<void*>(&GetDiskFreeSpaceA));
   EXPECT_EQ(GetProcAddress(kernel, "CreateMutexA"), nullptr);
   EXPECT_EQ(GetProcAddress(GetModuleHandleA(nullptr), "GetDiskFreeSpaceExA"), nullptr);
+}
+
+// The program's own path, which its res: addresses name; a buffer too small
+// takes what fits.
+TEST_F(Modules, ModuleFileNameIsTheProgramsPath) {
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  char buffer[4096];
+  for (HMODULE module : {HMODULE(nullptr), GetModuleHandleA(nullptr)}) {
+    EXPECT_EQ(GetModuleFileNameA(module, buffer, sizeof buffer), program.size());
+    EXPECT_EQ(buffer, program);
+  }
+  SetLastError(0);
+  EXPECT_EQ(GetModuleFileNameA(nullptr, buffer, 5), 5u);
+  EXPECT_EQ(buffer, program.substr(0, 4));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(GetModuleFileNameA(GetModuleHandleA("kernel32.dll"), buffer, sizeof buffer), 0u);
 }
 
 TEST_F(Modules, SystemDirectoryAnswersWithTheSizeItNeeds) {

@@ -1,5 +1,5 @@
 // What res/quillow.rc gives the program: menu, About dialog and text, icon,
-// the embedded torrent, manifest and version record.
+// the embedded torrent, the built-in start page, manifest and version record.
 #include <libloaderapi.h>
 
 #include <gmock/gmock.h>
@@ -114,6 +114,18 @@ TEST(ProgramScript, EmbeddedTorrentIsTheDemoFile) {
   std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(Resource(MAKEINTRESOURCEA(IDR_TORRENT), "BINARY"), file);
+}
+
+// The start page of a torrent that names none, shown from the program's own
+// file: it asks nothing of the network.
+TEST(ProgramScript, StartPageIsAPlainPageOfItsOwn) {
+  std::vector<uint8_t> bytes = Resource("START_PAGE", RT_HTML);
+  const std::string page(bytes.begin(), bytes.end());
+  EXPECT_THAT(page, StartsWith("<!DOCTYPE html>"));
+  EXPECT_THAT(page, HasSubstr("<h1>Quillow</h1>"));
+  for (const char* reaching : {"src=", "href=", "url(", "@import", "//"}) {
+    EXPECT_THAT(page, testing::Not(HasSubstr(reaching))) << reaching;
+  }
 }
 
 TEST(ProgramScript, ManifestRequestsTheHighestAvailableLevel) {

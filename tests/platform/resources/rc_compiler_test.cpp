@@ -71,6 +71,8 @@ TEST_F(RcCompiler, StoresEachStatementInItsStandardLayout) {
        ResourceName::Integer(107), std::string("d1:ai1e\0e", 9)},
       {"string type and name, any case", "about text \"data.bin\"\n", ResourceName::String("TEXT"),
        ResourceName::String("ABOUT"), std::string("d1:ai1e\0e", 9)},
+      {"a page by its name, the standard type 23", "start_page HTML \"data.bin\"\n", ResourceName::Integer(23),
+       ResourceName::String("START_PAGE"), std::string("d1:ai1e\0e", 9)},
       {"integer type through a header's cast macro",
        "#define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))\n"
        "1 MAKEINTRESOURCEA(24) \"data.bin\"\n",

@@ -1,8 +1,17 @@
 // quillow-stamp: a copy of a program carrying another torrent, and refusals.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
 
 #include "archive.h"
 #include "scratch_directory.h"
@@ -160,7 +169,7 @@ TEST_F(Stamp, RefusesWhatTheEngineWouldDropOrChange) {
       {"a path element of 241 bytes", TorrentOf("dir", "", "", {"l" + Bencoded(longName) + "e"}), "is 241 bytes long"},
       {"a backslash", TorrentOf("a\\b"), "the engine would save \"a\\b\" as \"ab\""},
       {"a slash in the name", TorrentOf("a/b"), "the engine would save \"a/b\" as \"ab\""},
-      {"not UTF-8", TorrentOf("bad\xff"), "the engine would save \"bad\xff\" as \"bad_\""},
+      {"not UTF-8", TorrentOf("bad\xff"), "the engine would save \"bad\\xff\" as \"bad_\""},
       {"a web seed over FTP", TorrentOf("x", "ftp://127.0.0.1/x"),
        "does not use the web seed \"ftp://127.0.0.1/x\": it takes only http:// and https:// addresses"},
       {"a web seed without a host", TorrentOf("x", "http:///x"), "the web seed \"http:///x\" names no host"},
@@ -169,9 +178,24 @@ TEST_F(Stamp, RefusesWhatTheEngineWouldDropOrChange) {
       {"an internationalised host", TorrentOf("x", "https://xn--80ak6aa92e.com/"), "no internationalised host name"},
       {"a tracker over web sockets", TorrentOf("x", "", "ws://127.0.0.1/announce"),
        "does not use the tracker \"ws://127.0.0.1/announce\": it takes only http://, https:// and udp:// addresses"},
+      // The engine cuts a port to 16 bits and reads an empty one as 0: it
+      // would ask another server, or none, and the copy would wait forever.
+      {"a web seed's port over 65535", TorrentOf("x", "http://127.0.0.1:99999/x"),
+       "cannot reach the web seed \"http://127.0.0.1:99999/x\": its port must be a number from 1 to 65535"},
+      {"a web seed's port 0", TorrentOf("x", "http://127.0.0.1:0/x"), "its port must be a number from 1 to 65535"},
+      {"an empty port", TorrentOf("x", "http://127.0.0.1:/x"), "its port must be a number from 1 to 65535"},
+      {"a port in letters", TorrentOf("x", "http://127.0.0.1:http/x"), "its port must be a number"},
+      {"an IPv6 web seed's port", TorrentOf("x", "http://[::1]:165536/x"), "its port must be a number"},
+      {"a tracker's port", TorrentOf("x", "", "udp://127.0.0.1:65536"),
+       "cannot reach the tracker \"udp://127.0.0.1:65536\": its port"},
+      {"a line break in a web seed's path", TorrentOf("x", "http://127.0.0.1/x\r\nHost: other"),
+       "cannot reach the web seed \"http://127.0.0.1/x\\x0d\\x0aHost: other\": an address holds no line break"},
+      {"a line break in a tracker", TorrentOf("x", "", "http://127.0.0.1/announce\n"),
+       "cannot reach the tracker \"http://127.0.0.1/announce\\x0a\": an address holds no line break"},
   };
   for (const std::string& good : {TorrentOf(std::string(240, 'n')), TorrentOf("x", "https://files.example.org/x?key=1",
-                                                                              "udp://127.0.0.1:6969")}) {
+                                                                              "udp://127.0.0.1:6969"),
+                                  TorrentOf("x", "http://[::1]:65535/x", "http://127.0.0.1:00080/announce")}) {
     ASSERT_EQ(StampWith(good).status, 0) << "the pattern is a good one";
     std::filesystem::remove(output_);
   }
@@ -211,14 +235,139 @@ TEST_F(Stamp, RefusesAPayloadBeforeHashingIt) {
       {"no such file", "absent", "http://127.0.0.1/", "absent: not a file"},
       {"a name the engine cuts", longName, "http://127.0.0.1/", "is 241 bytes long"},
       {"a web seed it would not use", "plain", "ftp://127.0.0.1/", "takes only http:// and https://"},
+      {"a web seed it cannot reach", "plain", "http://127.0.0.1:99999/", "port must be a number from 1 to 65535"},
+      {"an empty payload", "empty", "http://127.0.0.1/", "empty: the payload is empty"},
+      {"a backslash in the name", "a\\b", "http://127.0.0.1/", "the engine would save \"a\\b\" as \"ab\""},
+      {"a name that is not UTF-8", "bad\xff", "http://127.0.0.1/", "the engine would save \"bad\\xff\" as \"bad_\""},
   };
   scratch_.Write(longName, "hello");
+  scratch_.Write("empty", "");
+  scratch_.Write("a\\b", "hello");
+  scratch_.Write("bad\xff", "hello");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CommandResult result = Run("--payload " + Quoted(scratch_.path() / c.payload) + " --web-seed " + c.webSeed +
                                " --exe " + Quoted(RESOURCE_PRINTER) + " --output " + Quoted(output_));
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.output, HasSubstr(c.reason));
+    EXPECT_FALSE(std::filesystem::exists(output_));
+  }
+}
+
+// A name is the distributor's bytes, and a refusal shows it as the program's
+// terminal does: a control byte is written out, never obeyed.
+TEST_F(Stamp, RefusalsShowControlBytesOfANameEscaped) {
+  const std::string name = "a/\x1b]0;owned\x07\x1b[2J";
+  CommandResult result = StampWith(TorrentOf(name));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.output, HasSubstr("the engine would save \"a/\\x1b]0;owned\\x07\\x1b[2J\""));
+  EXPECT_THAT(result.output, testing::Not(testing::ContainsRegex("[\x01-\x09\x0b-\x1f]")));
+
+  auto payload = scratch_.Write(std::string(241, 'n') + "\x1b[2J", "hello");
+  result = Run("--payload " + Quoted(payload) + " --web-seed http://127.0.0.1/ --exe " + Quoted(RESOURCE_PRINTER) +
+               " --output " + Quoted(output_));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.output, HasSubstr("n\\x1b[2J: the name"));
+  EXPECT_THAT(result.output, testing::Not(HasSubstr("\x1b")));
+}
+
+// The copy is renamed over --output: were that one of its inputs, by any of
+// its names, the distributor's file would be gone.
+TEST_F(Stamp, RefusesAnOutputThatIsOneOfItsInputs) {
+  const std::string payloadBytes(100000, 'p');
+  auto payload = scratch_.Write("payload.iso", payloadBytes);
+  auto torrent = scratch_.Write("in.torrent", kGoodTorrent);
+  auto program = scratch_.path() / "printer";
+  std::filesystem::copy_file(RESOURCE_PRINTER, program);
+  std::filesystem::create_symlink(payload, scratch_.path() / "payload-link");
+  std::filesystem::create_hard_link(torrent, scratch_.path() / "torrent-link");
+  const std::string fromPayload = "--payload " + Quoted(payload) + " --web-seed http://127.0.0.1/ --exe " + Quoted(program);
+  const std::string fromTorrent = "--torrent " + Quoted(torrent) + " --exe " + Quoted(program);
+  const struct {
+    const char* what;
+    std::string arguments, output, reason;
+  } cases[] = {
+      {"the payload", fromPayload, "payload.iso", "is the payload"},
+      {"a link to the payload", fromPayload, "payload-link", "is the payload"},
+      {"the torrent", fromTorrent, "in.torrent", "is the torrent"},
+      {"a hard link of the torrent", fromTorrent, "torrent-link", "is the torrent"},
+      {"the program copied", fromTorrent, "printer", "is the program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandResult result = Run(c.arguments + " --output " + Quoted(scratch_.path() / c.output));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.output, HasSubstr(c.output + ": " + c.reason));
+    EXPECT_EQ(scratch_.Read("payload.iso"), payloadBytes);
+    EXPECT_EQ(scratch_.Read("in.torrent"), kGoodTorrent);
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch_.path() / "payload-link"));
+    EXPECT_EQ(std::filesystem::hard_link_count(torrent), 2u);
+    EXPECT_EQ(RunCommand(Quoted(program), scratch_).output, std::string("QD\0\xff\r\n\x01 payload", 15));
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".quillow-stamp")) << entry.path();
+  }
+}
+
+// Whether process `pid` has `path` open.
+bool HasOpen(pid_t pid, const std::filesystem::path& path) {
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+  }
+  return false;
+}
+
+// A payload still being written when it is stamped gives hashes of content
+// the web seed will never serve: every copy would fail its check. The tool
+// is stopped while it reads the payload, the payload changed, and the tool
+// let go on.
+TEST_F(Stamp, RefusesAPayloadThatChangedWhileItWasHashed) {
+  const std::filesystem::path payload = scratch_.path() / "growing.iso";
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string reason;
+  } cases[] = {
+      {"appended to", [&] { std::ofstream(payload, std::ios::app) << "more"; },
+       "its size went from 1073741824 to 1073741828 bytes"},
+      {"written in place", [&] { std::fstream(payload, std::ios::in | std::ios::out | std::ios::binary) << "over"; },
+       "it was written to"},
+      {"replaced", [&] { std::filesystem::rename(scratch_.Write("other", std::string(100, 'o')), payload); },
+       "another file took its name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(payload);
+    std::ofstream(payload, std::ios::binary).close();
+    std::filesystem::resize_file(payload, 1 << 30);  // sparse: read fast, hashed for a second or so
+    // An old time, so that a write now moves it, however coarse the clock.
+    std::filesystem::last_write_time(payload, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string log = (scratch_.path() / "stamp.log").string();
+    const std::string output = output_.string(), exe = RESOURCE_PRINTER;
+    const char* argv[] = {QUILLOW_STAMP, "--payload", payload.c_str(), "--web-seed", "http://127.0.0.1/",
+                          "--exe", exe.c_str(), "--output", output.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, QUILLOW_STAMP, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const std::filesystem::path opened = std::filesystem::canonical(payload);
+    bool caught = false;
+    for (int i = 0; i < 60000 && !caught; ++i) {  // a minute at most
+      caught = HasOpen(pid, opened) && kill(pid, SIGSTOP) == 0;
+      siginfo_t ended{};
+      if (!caught && waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) break;
+      if (!caught) usleep(1000);
+    }
+    if (caught) c.change();
+    kill(pid, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(caught) << "the tool never read the payload";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_THAT(scratch_.Read("stamp.log"), HasSubstr("growing.iso: the payload changed while it was hashed (" +
+                                                      c.reason + "); stamp it once it is complete"));
     EXPECT_FALSE(std::filesystem::exists(output_));
   }
 }

@@ -152,12 +152,12 @@ class Program:
 class WebSeed:
     """busybox httpd serving a folder on 127.0.0.1, answering once it is up."""
 
-    def __init__(self, folder):
-        self.process = subprocess.Popen(["busybox", "httpd", "-f", "-p", f"127.0.0.1:{PORT}", "-h", folder])
+    def __init__(self, folder, port=PORT):
+        self.process = subprocess.Popen(["busybox", "httpd", "-f", "-p", f"127.0.0.1:{port}", "-h", folder])
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             try:
-                socket.create_connection(("127.0.0.1", PORT), 1).close()
+                socket.create_connection(("127.0.0.1", port), 1).close()
                 return
             except OSError:
                 time.sleep(0.05)
@@ -321,8 +321,8 @@ class Setup:
         stamp_unchecked(self.args.quillow, torrent, self.exe)
         return self.exe
 
-    def start_server(self):
-        self.server = WebSeed(self.www)
+    def start_server(self, port=PORT):
+        self.server = WebSeed(self.www, port)
 
     def start_tracker(self):
         """The tracker that names to each peer the others it has seen, by their own addresses."""
@@ -936,7 +936,8 @@ def case_help_and_version(s):
     first.wait_for("Folder: ")
     answers = [
         ([s.exe, "--help"], ["usage: quillow [--help | --version]", "Torrent:     e2e help \\x1b[2J.bin\n",
-                             "Size:        1.0 MiB (1048576 bytes) in 1 file\n", "Start page:  http://"]),
+                             "Size:        1.0 MiB (1048576 bytes) in 1 file\n",
+                             "Start page:  the built-in page, carried in this program\n"]),
         ([s.exe, "--version"], ["Quillow 1.0.0.2\n", "engine: libtorrent-rasterbar 2."]),
         ([s.exe, "--version", "--help"], ["usage: quillow"]),
         ([s.args.corrupt, "--help"], ["usage: quillow", "carries no torrent it can use"]),

@@ -16,6 +16,7 @@ where the package puts it, which a copy that must find none may not see.
 import argparse
 import os
 import shutil
+import socket
 import sys
 import tempfile
 import time
@@ -29,15 +30,9 @@ FULL, COMPACT = 422, 132
 WEB_VIEW_TOP, WEB_VIEW_HEIGHT = 2, 290
 PROMPT = "Please choose the destination directory for "
 
-# The start page at the built-in address, http://127.0.0.1:8080/ (the test
-# torrents carry no "comment"), served by the web seed with the payload.
-START_PAGE = """<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Quillow</title>
-<style>body { font: 13px sans-serif; margin: 16px 24px; } h1 { font-size: 18px; margin: 0 0 8px; }</style>
-</head><body><h1>Quillow test download</h1>
-<p>This copy of Quillow fetches a generated file from a web server on this machine.
-The bar below shows how far it has got.</p></body></html>
-"""
+# A start page of a case's own, served by the web seed with the payload. The
+# test torrents carry no "comment" otherwise: their copies show the built-in page.
+PAGE = f"http://127.0.0.1:{e2e.PORT}/index.html"
 
 # The controls below the web view, in client pixels of the compact layout.
 CONTROLS = {
@@ -63,8 +58,6 @@ class Run:
         shutil.copy(os.path.join(args.system, "gtk-presenter.so"), self.system)
         self.env = dict(self.desktop.env, QUILLOW_UI="gtk", QUILLOW_SYSTEM_DIR=self.system,
                         XDG_DATA_HOME=self.setup.data)
-        with open(os.path.join(self.setup.www, "index.html"), "w") as page:
-            page.write(START_PAGE)
 
     def with_browser(self):
         """The build's browser library: the full layout."""
@@ -197,6 +190,32 @@ def case_carried_modules(r):
     check(debug == [said], program.text())
 
 
+def case_built_in_start_page(r):
+    """A copy whose torrent names no start page shows the page it carries, with nothing
+    listening at 127.0.0.1:8080 (the demo's address) or anywhere else but its web seed."""
+    seed_port = e2e.PORT + 1
+    r.setup.make_program(web_seed=f"http://127.0.0.1:{seed_port}/")
+    r.setup.start_server(seed_port)
+    try:
+        socket.create_connection(("127.0.0.1", e2e.PORT), 1).close()
+        check(False, f"something listens at 127.0.0.1:{e2e.PORT}")
+    except ConnectionRefusedError:
+        pass
+    r.with_browser()
+    program = r.start()
+    r.desktop.choose_folder(PROMPT, r.setup.destination)
+    box = r.desktop.window("^Download complete!$")
+    window = r.main_window()
+    top = client_top(r, window, FULL)
+    r.desktop.keys(box, "Return")
+    r.desktop.gone(box)
+    WebView(r, window, top).wait_for_start_page()
+    shots = r.setup.args.screenshots
+    r.desktop.screenshot(window, save_as=os.path.join(shots, "built-in-start-page.png") if shots else None)
+    press_button(r, window, top, WEB_VIEW_HEIGHT)
+    check(program.exit_code() == 0, "exit code")
+
+
 class WebView:
     """The main window's web view on the screen: page pixels, clicks in the page."""
 
@@ -320,7 +339,7 @@ def start_on_page(r):
     """The program with its web view, downloading slowly enough to be still at it at the end
     (no completion box in the way), its start page index.html from the web seed's folder.
     Answers the program, its main window and the web view."""
-    r.setup.make_program(size="32M")
+    r.setup.make_program(size="32M", comment=PAGE)
     r.setup.start_server()
     r.setup.slow_loopback("4mbit")
     r.with_browser()
@@ -362,7 +381,7 @@ def case_web_view(r):
 
 def empty_web_view(r, comment):
     """The full layout, but the web view's area stays empty in the window's colour until the
-    download has completed, though a page waits at the built-in address."""
+    download has completed, though the program carries its built-in page."""
     r.setup.make_program(size="8M", comment=comment)
     r.setup.start_server()
     r.setup.slow_loopback("4mbit")  # about 16 s: time enough for a page, or WebKit's error, to show
@@ -407,7 +426,7 @@ def case_page_prints(r):
     for name, text in (("index.html", PRINTING_PAGE), ("printed.html", PRINTED_PAGE)):
         with open(os.path.join(r.setup.www, name), "w") as page:
             page.write(text)
-    r.setup.make_program(size="8M")
+    r.setup.make_program(size="8M", comment=PAGE)
     r.setup.start_server()
     r.setup.slow_loopback("16mbit")  # a few seconds: the page prints before and after the box
     r.with_browser()
