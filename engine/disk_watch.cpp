@@ -40,9 +40,10 @@ constexpr std::uint32_t kFolderEvents = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_D
 constexpr std::uint32_t kAboveEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 
 std::string Reason(const char* call, int error) {
-  if (error == ENOSPC) return std::string(call) + ": too many folders watched (fs.inotify.max_user_watches)";
-  if (error == EMFILE) return std::string(call) + ": too many watchers (fs.inotify.max_user_instances)";
-  return std::string(call) + ": " + std::strerror(error);
+  const char* why = error == ENOSPC   ? "too many folders watched (fs.inotify.max_user_watches)"
+                    : error == EMFILE ? "too many watchers (fs.inotify.max_user_instances)"
+                                      : std::strerror(error);
+  return std::string(call) + ": " + why;
 }
 
 }  // namespace

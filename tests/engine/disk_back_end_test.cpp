@@ -466,7 +466,8 @@ TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) 
       {"removed", [&] { std::filesystem::remove(b); }, FileChange::kGone},
       {"replaced",
        [&] {
-         std::ofstream(b.string() + ".new", std::ios::binary) << payload_.substr(32768);  // as it was
+         // The same bytes: only its time tells.
+         std::ofstream(b.string() + ".new", std::ios::binary) << payload_.substr(32768);
          std::filesystem::rename(b.string() + ".new", b);
        },
        FileChange::kChanged},  // closed, the file is known by its size and time
@@ -486,13 +487,25 @@ TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) 
     }
     ReleaseFiles();  // complete: the files are as the back end left them
     if (leftAlone) {
-      // The back end's own writes are looked at once, within a second.
-      std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+      // The back end's own writes may set off a look more; then none comes
+      // (where a look every 2 s would go on).
       StartFileTrace();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-      for (const FileCall& call : StopFileTrace()) {
-        EXPECT_FALSE(call.call == "stat" && call.path == b.string()) << "looked at while left alone";
+      using Clock = std::chrono::steady_clock;
+      const Clock::time_point released = Clock::now();
+      Clock::time_point lastLook = released;
+      for (std::size_t traced = 0; Clock::now() - lastLook < std::chrono::milliseconds(2500) &&
+                                   Clock::now() - released < std::chrono::seconds(10);) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::vector<FileCall> calls = FileTraceSoFar();
+        for (; traced < calls.size(); ++traced) {
+          if (calls[traced].call == "stat" && calls[traced].path == b.string()) {
+            lastLook = Clock::now();
+          }
+        }
       }
+      StopFileTrace();
+      EXPECT_GE(Clock::now() - lastLook, std::chrono::milliseconds(2500))
+          << "looked at again and again while left alone";
       EXPECT_FALSE(IsChangedFile(b.string()));
       EXPECT_EQ(told, 0);
       leftAlone = false;

@@ -43,6 +43,11 @@ std::vector<FileCall> StopFileTrace() {
   return std::move(s_calls);
 }
 
+std::vector<FileCall> FileTraceSoFar() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_calls;
+}
+
 extern "C" {
 
 ssize_t __real_pwrite64(int fd, const void* data, size_t length, off_t at);

@@ -16,3 +16,4 @@ struct FileCall {
 
 void StartFileTrace();
 std::vector<FileCall> StopFileTrace();
+std::vector<FileCall> FileTraceSoFar();  // tracing goes on
