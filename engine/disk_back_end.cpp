@@ -388,8 +388,8 @@ class DiskBackEnd final : public lt::disk_interface, lt::buffer_allocator_interf
   DiskBlocks blocks_;  // before the storages, whose hashes give blocks back
   lt::aux::vector<Storage, lt::storage_index_t> storages_;
   // A file cut short or changed while nothing reads it (a download that
-  // seeds with no peer) is found out within this.
-  DiskWatch watch_{std::chrono::seconds(2)};
+  // seeds with no peer) is found out all the same.
+  DiskWatch watch_;
   std::mutex queueMutex_;
   std::int64_t queuedBytes_ = 0;
   std::condition_variable written_;

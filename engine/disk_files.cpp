@@ -87,6 +87,7 @@ bool DiskFiles::ChangedSince(const Mark& mark, std::int64_t floor, const struct 
 }
 
 void DiskFiles::See(Mark& mark, const struct stat& now) {
+  if (!mark.seen && seenListener_) seenListener_();
   mark.seen = true;
   mark.size = now.st_size;
   mark.modified = Nanoseconds(now.st_mtim);
@@ -327,6 +328,21 @@ void DiskFiles::LookAtFiles() {
     lt::storage_error error;
     Look(file, open ? open->fd : -1, 0, false, error);  // a change found is noted
   }
+}
+
+std::vector<std::string> DiskFiles::LookedAtPaths() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> paths;
+  for (lt::file_index_t file : layout_.file_range()) {
+    const Mark& mark = MarkOf(file);
+    if (mark.seen && !mark.change) paths.push_back(layout_.file_path(file, savePath_));
+  }
+  return paths;
+}
+
+void DiskFiles::SetSeenListener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  seenListener_ = std::move(listener);
 }
 
 void DiskFiles::CloseAll() {

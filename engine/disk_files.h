@@ -7,8 +7,8 @@
 // size and time must be as the back end last saw them, unless the back end
 // wrote into it since (then it may only have grown). A change is found out
 // when the file is opened, when a piece of it is hashed, when the engine
-// has the back end let go of the files, and every few seconds meanwhile
-// (disk_watch.h). From then on the file's reads and writes fail with the
+// has the back end let go of the files, and when the kernel tells of a
+// change meanwhile (disk_watch.h). From then on the file's reads and writes fail with the
 // reason, and it is noted as changed (disk_changes.h), until the engine
 // checks the files again.
 //
@@ -58,6 +58,12 @@ class DiskFiles {
   // a piece to read: a file that another program cuts short or changes is
   // found out even while nothing reads it (a download that seeds alone).
   void LookAtFiles();
+  // The paths of the files LookAtFiles looks at: each the back end has seen
+  // and not found changed.
+  std::vector<std::string> LookedAtPaths();
+  // Called, under the files' lock, when the back end first sees a file: it
+  // is looked at from then on.
+  void SetSeenListener(std::function<void()> listener);
   // Closes every open file (once no read or write runs).
   void CloseAll();
   // Closes every open file and answers a job for each file the back end has
@@ -96,7 +102,8 @@ class DiskFiles {
                   libtorrent::operation_t operation, libtorrent::storage_error& error);
   Mark& MarkOf(libtorrent::file_index_t file);
   static bool ChangedSince(const Mark& mark, std::int64_t floor, const struct stat& now);
-  static void See(Mark& mark, const struct stat& now);
+  // Under `mutex_`.
+  void See(Mark& mark, const struct stat& now);
 
   const libtorrent::file_storage layout_;
   const libtorrent::file_storage& original_;
@@ -107,4 +114,5 @@ class DiskFiles {
   std::vector<Mark> marks_;                      // by file index
   std::uint64_t uses_ = 0;
   int openCount_ = 0;
+  std::function<void()> seenListener_;
 };

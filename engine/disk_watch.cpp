@@ -1,47 +1,225 @@
 #include "disk_watch.h"
 
-#include <algorithm>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
-DiskWatch::DiskWatch(std::chrono::milliseconds period)
-    : period_(period), thread_([this] { Run(); }) {}
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Without word from the kernel, a look this often.
+constexpr std::chrono::milliseconds kLookPeriod(2000);
+// With it, a look at most this often: the back end's own writes are told
+// too, a block at a time, while a download runs.
+constexpr std::chrono::milliseconds kLookGap(1000);
+
+// A folder holding a payload file: what happens to a file in it, or to it.
+constexpr std::uint32_t kFolderEvents = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
+                                        IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                        IN_MOVE_SELF;
+// A folder above it is removed only once empty: only its own move or end.
+constexpr std::uint32_t kAboveEvents = IN_DELETE_SELF | IN_MOVE_SELF;
+
+std::string Reason(const char* call, int error) {
+  const char* why = error == ENOSPC   ? "too many folders watched (fs.inotify.max_user_watches)"
+                    : error == EMFILE ? "too many watchers (fs.inotify.max_user_instances)"
+                                      : std::strerror(error);
+  return std::string(call) + ": " + why;
+}
+
+}  // namespace
+
+struct DiskWatch::State {
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::vector<std::shared_ptr<DiskFiles>> watched;
+  bool looking = false;
+  bool stop = false;
+  // An eventfd: written by Watch, Unwatch, a file first seen, and the end.
+  int wake = -1;
+  // The thread's own: inotify, or -1 when the files are looked at every
+  // kLookPeriod; the watch descriptor of each folder watched.
+  int notify = -1;
+  std::set<int> folders;
+  std::thread thread;
+
+  ~State() {
+    if (notify >= 0) close(notify);
+    if (wake >= 0) close(wake);
+  }
+
+  void Wake() const {
+    std::uint64_t one = 1;
+    ssize_t ignored = write(wake, &one, sizeof one);
+    (void)ignored;  // fails only when the count is full: the thread is woken already
+  }
+
+  void Run();
+  bool ReadEvents();
+  void Rewatch(const std::vector<std::shared_ptr<DiskFiles>>& files);
+  void FallBack(const std::string& why);
+};
+
+DiskWatch::DiskWatch() : state_(std::make_unique<State>()) {
+  state_->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (state_->wake < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  state_->notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (state_->notify < 0) state_->FallBack(Reason("inotify_init1", errno));
+  state_->thread = std::thread([state = state_.get()] { state->Run(); });
+}
 
 DiskWatch::~DiskWatch() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->stop = true;
+    for (const auto& files : state_->watched) files->SetSeenListener(nullptr);
   }
-  wake_.notify_all();
-  thread_.join();
+  state_->Wake();
+  state_->thread.join();
 }
 
 void DiskWatch::Watch(const std::shared_ptr<DiskFiles>& files) {
+  files->SetSeenListener([state = state_.get()] { state->Wake(); });
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    watched_.push_back(files);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->watched.push_back(files);
   }
-  wake_.notify_all();
+  state_->Wake();
 }
 
 void DiskWatch::Unwatch(const DiskFiles* files) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  std::erase_if(watched_, [files](const auto& watched) { return watched.get() == files; });
-  wake_.wait(lock, [this] { return !looking_; });
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  auto found = std::find_if(state_->watched.begin(), state_->watched.end(),
+                            [files](const auto& watched) { return watched.get() == files; });
+  if (found == state_->watched.end()) return;
+  (*found)->SetSeenListener(nullptr);
+  state_->watched.erase(found);
+  state_->Wake();  // to let go of its folders
+  state_->idle.wait(lock, [this] { return !state_->looking; });
 }
 
-void DiskWatch::Run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!stop_) {
-    if (watched_.empty()) {
-      wake_.wait(lock, [this] { return stop_ || !watched_.empty(); });
-      continue;
+void DiskWatch::State::Run() {
+  Clock::time_point lastLook = Clock::now() - kLookPeriod;
+  bool told = false;  // of something since the last look
+  for (;;) {
+    if (notify < 0) {
+      std::lock_guard<std::mutex> lock(mutex);
+      told = !watched.empty();
     }
-    if (wake_.wait_for(lock, period_, [this] { return stop_; })) break;
-    std::vector<std::shared_ptr<DiskFiles>> watched = watched_;
-    looking_ = true;
-    lock.unlock();
-    for (const auto& files : watched) files->LookAtFiles();
-    lock.lock();
-    looking_ = false;
-    wake_.notify_all();
+    const auto due = lastLook + (notify < 0 ? kLookPeriod : kLookGap);
+    int timeout = -1;
+    if (told) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+      timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+    }
+    pollfd fds[] = {{wake, POLLIN, 0}, {notify, POLLIN, 0}};  // -1 is left out
+    if (poll(fds, 2, timeout) < 0 && errno != EINTR && notify >= 0) {
+      FallBack(Reason("poll", errno));
+    }
+    const bool rewatch = fds[0].revents & POLLIN;
+    if (rewatch) {
+      std::uint64_t count;
+      ssize_t ignored = read(wake, &count, sizeof count);
+      (void)ignored;  // nothing to read: woken all the same
+    }
+    if (notify >= 0 && (fds[1].revents & POLLIN)) told |= ReadEvents();
+    const bool look = told && Clock::now() >= due;
+    std::vector<std::shared_ptr<DiskFiles>> files;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stop) return;
+      if (!look && !rewatch) continue;
+      files = watched;
+      looking = true;
+    }
+    if (look) {
+      for (const auto& each : files) each->LookAtFiles();
+      lastLook = Clock::now();
+      told = false;
+    }
+    // After a look too: a folder made anew at a path is watched anew.
+    if (notify >= 0) Rewatch(files);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      looking = false;
+    }
+    idle.notify_all();
   }
+}
+
+// Whether the kernel told of anything but a watch gone: the end of a
+// folder's watch follows the event that ended it, and ours set off nothing.
+bool DiskWatch::State::ReadEvents() {
+  alignas(inotify_event) char buffer[4096];
+  bool told = false;
+  for (;;) {
+    ssize_t got = read(notify, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return told;
+    if (got <= 0) {
+      FallBack(Reason("read inotify", got < 0 ? errno : EIO));
+      return true;
+    }
+    for (const char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      told |= (event->mask & ~IN_IGNORED) != 0;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+}
+
+// Watches the folder of each file looked at and every folder above it.
+void DiskWatch::State::Rewatch(const std::vector<std::shared_ptr<DiskFiles>>& files) {
+  std::map<std::filesystem::path, std::uint32_t> wanted;
+  for (const auto& each : files) {
+    for (const std::string& path : each->LookedAtPaths()) {
+      std::filesystem::path folder = std::filesystem::path(path).parent_path();
+      wanted[folder] |= kFolderEvents;
+      while (folder.has_relative_path() && folder.has_parent_path()) {
+        folder = folder.parent_path();
+        wanted[folder] |= kAboveEvents;
+      }
+    }
+  }
+  std::set<int> now;
+  for (const auto& [folder, events] : wanted) {
+    int descriptor = inotify_add_watch(notify, folder.c_str(), events | IN_ONLYDIR);
+    if (descriptor >= 0) {
+      now.insert(descriptor);
+    } else if (errno != ENOENT && errno != ENOTDIR) {  // gone: the look it sets off finds out
+      return FallBack(Reason("inotify_add_watch", errno) + " (" + folder.string() + ")");
+    }
+  }
+  for (int descriptor : folders) {
+    // Fails for a folder gone, whose watch the kernel ended with it.
+    if (now.count(descriptor) == 0) inotify_rm_watch(notify, descriptor);
+  }
+  folders = std::move(now);
+}
+
+void DiskWatch::State::FallBack(const std::string& why) {
+  OutputDebugStringA(("Quillow: payload files looked at every 2 s, the kernel does not tell of "
+                      "their changes: " + why).c_str());
+  if (notify >= 0) close(notify);
+  notify = -1;
+  folders.clear();
 }

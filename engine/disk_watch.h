@@ -1,22 +1,22 @@
-// Looks at the payload files every few seconds (DiskFiles::LookAtFiles): the
+// Looks at the payload files (DiskFiles::LookAtFiles) when the kernel tells
+// that something happened to one of them or to a folder on its path: the
 // back end otherwise finds out what another program did to a file only when
-// the engine reads or writes it, and a download that seeds with no peer
-// does neither. A look is a stat of each file; the thread sleeps while no
-// download is watched.
+// the engine reads or writes it, and a download that seeds with no peer does
+// neither. A look is a stat of each file; in between, the thread sleeps until
+// the kernel or the back end wakes it, so an idle program is not woken.
+// Where the kernel cannot tell (no notifications to be had, or too many
+// folders watched on the machine), it looks every 2 s instead.
+//
+// disk_watch.cpp is the Linux one (inotify).
 #pragma once
 
 #include "disk_files.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 class DiskWatch {
  public:
-  explicit DiskWatch(std::chrono::milliseconds period);
+  DiskWatch();
   ~DiskWatch();
   DiskWatch(const DiskWatch&) = delete;
   DiskWatch& operator=(const DiskWatch&) = delete;
@@ -26,13 +26,6 @@ class DiskWatch {
   void Unwatch(const DiskFiles* files);
 
  private:
-  void Run();
-
-  const std::chrono::milliseconds period_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<std::shared_ptr<DiskFiles>> watched_;
-  bool looking_ = false;
-  bool stop_ = false;
-  std::thread thread_;
+  struct State;
+  std::unique_ptr<State> state_;
 };

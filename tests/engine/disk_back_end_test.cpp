@@ -442,15 +442,18 @@ TEST_F(DiskBackEndTest, AFileChangedBehindTheBackEndsBackIsFoundOut) {
 }
 
 // A download that seeds with no peer reads nothing: what another program
-// does to a file is still found out within seconds, and the program is told
-// so that it can stop the download. A file left alone is never taken for
-// changed.
+// does to a file or to a folder on its path is still found out within
+// seconds, and the program is told so that it can stop the download. A file
+// left alone is never taken for changed, nor looked at (an idle program is
+// not woken for it).
 TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) {
   const std::filesystem::path b = scratch_.path() / "t/sub/b.bin";
+  const std::filesystem::path moved = scratch_.path() / "moved";
   const struct {
     const char* what;
     std::function<void()> act;
     FileChange change;
+    bool aToo = false;  // a.bin goes with it
   } cases[] = {
       {"overwritten",
        [&] {
@@ -461,7 +464,19 @@ TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) 
        FileChange::kChanged},
       {"cut short", [&] { std::filesystem::resize_file(b, 70000); }, FileChange::kChanged},
       {"removed", [&] { std::filesystem::remove(b); }, FileChange::kGone},
+      {"replaced",
+       [&] {
+         // The same bytes: only its time tells.
+         std::ofstream(b.string() + ".new", std::ios::binary) << payload_.substr(32768);
+         std::filesystem::rename(b.string() + ".new", b);
+       },
+       FileChange::kChanged},  // closed, the file is known by its size and time
+      {"its folder moved", [&] { std::filesystem::rename(b.parent_path(), moved); },
+       FileChange::kGone},
+      {"a folder above moved", [&] { std::filesystem::rename(scratch_.path() / "t", moved); },
+       FileChange::kGone, true},
   };
+  const std::string a = (scratch_.path() / "t/a.bin").string();
   std::atomic<int> told{0};
   SetFileChangeListener([&] { ++told; });
   bool leftAlone = true;
@@ -472,7 +487,25 @@ TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) 
     }
     ReleaseFiles();  // complete: the files are as the back end left them
     if (leftAlone) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // a look or more
+      // The back end's own writes may set off a look more; then none comes
+      // (where a look every 2 s would go on).
+      StartFileTrace();
+      using Clock = std::chrono::steady_clock;
+      const Clock::time_point released = Clock::now();
+      Clock::time_point lastLook = released;
+      for (std::size_t traced = 0; Clock::now() - lastLook < std::chrono::milliseconds(2500) &&
+                                   Clock::now() - released < std::chrono::seconds(10);) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::vector<FileCall> calls = FileTraceSoFar();
+        for (; traced < calls.size(); ++traced) {
+          if (calls[traced].call == "stat" && calls[traced].path == b.string()) {
+            lastLook = Clock::now();
+          }
+        }
+      }
+      StopFileTrace();
+      EXPECT_GE(Clock::now() - lastLook, std::chrono::milliseconds(2500))
+          << "looked at again and again while left alone";
       EXPECT_FALSE(IsChangedFile(b.string()));
       EXPECT_EQ(told, 0);
       leftAlone = false;
@@ -480,16 +513,19 @@ TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a time of its own
     c.act();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!IsChangedFile(b.string()) && std::chrono::steady_clock::now() < deadline) {
+    while ((!IsChangedFile(b.string()) || IsChangedFile(a) != c.aToo) &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(FileChangeOf(b.string()), FileChangeError(c.change)) << c.what;
-    EXPECT_EQ(told.exchange(0), 1) << c.what;
-    EXPECT_FALSE(IsChangedFile((scratch_.path() / "t/a.bin").string())) << c.what;
+    EXPECT_EQ(told.exchange(0), c.aToo ? 2 : 1) << c.what;
+    EXPECT_EQ(IsChangedFile(a), c.aToo) << c.what;
     EXPECT_EQ(ReadBlock(2).ec, FileChangeError(c.change)) << c.what << ": the engine hears of it";
     Stop();
     ForgetChangedFile(b.string());
+    ForgetChangedFile(a);
     std::filesystem::remove_all(scratch_.path() / "t");
+    std::filesystem::remove_all(moved);
   }
   SetFileChangeListener(nullptr);
 }

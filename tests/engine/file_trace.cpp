@@ -1,6 +1,7 @@
 #include "file_trace.h"
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -42,11 +43,17 @@ std::vector<FileCall> StopFileTrace() {
   return std::move(s_calls);
 }
 
+std::vector<FileCall> FileTraceSoFar() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_calls;
+}
+
 extern "C" {
 
 ssize_t __real_pwrite64(int fd, const void* data, size_t length, off_t at);
 int __real_fdatasync(int fd);
 int __real_rename(const char* from, const char* to);
+int __real_stat64(const char* path, struct stat64* status);
 
 ssize_t __wrap_pwrite64(int fd, const void* data, size_t length, off_t at) {
   ssize_t written = __real_pwrite64(fd, data, length, at);
@@ -63,5 +70,10 @@ int __wrap_fdatasync(int fd) {
 int __wrap_rename(const char* from, const char* to) {
   Record("rename", to);
   return __real_rename(from, to);
+}
+
+int __wrap_stat64(const char* path, struct stat64* status) {
+  Record("stat", path);
+  return __real_stat64(path, status);
 }
 }

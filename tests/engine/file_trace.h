@@ -1,16 +1,19 @@
 // The calls that put data on the disk, in the order they are made: payload
 // writes (pwrite64, which pwrite is with 64-bit file offsets), syncs of
-// written data and renames. Test programs that use this are linked so that
-// each of these calls passes through here first (--wrap).
+// written data and renames; and the looks at a file by its path (stat64,
+// which stat is with 64-bit file offsets).
+// Test programs that use this are linked so that each of these calls passes
+// through here first (--wrap).
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct FileCall {
-  std::string call;  // "pwrite" and "fdatasync" once done, "rename" before it starts
-  std::string path;  // the file written or synced; the new name of a rename
+  std::string call;  // "pwrite" and "fdatasync" once done, "rename" and "stat" before
+  std::string path;  // the file written, synced or looked at; the new name of a rename
 };
 
 void StartFileTrace();
 std::vector<FileCall> StopFileTrace();
+std::vector<FileCall> FileTraceSoFar();  // tracing goes on
