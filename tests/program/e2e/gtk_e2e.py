@@ -91,6 +91,18 @@ def client_top(run, window, client_height):
     return height - client_height
 
 
+def complete_in_full_layout(r):
+    """Answers the folder prompt, waits for the completion box over the full layout and closes
+    it; answers the main window and the top of its client area."""
+    r.desktop.choose_folder(PROMPT, r.setup.destination)
+    box = r.desktop.window("^Download complete!$")
+    window = r.main_window()
+    top = client_top(r, window, FULL)
+    r.desktop.keys(box, "Return")
+    r.desktop.gone(box)
+    return window, top
+
+
 def check_layout(shot, top, shift):
     """Every control drawn inside its rectangle; the frames as lines."""
     for name, (x, y, w, h) in CONTROLS.items():
@@ -173,12 +185,7 @@ def case_carried_modules(r):
         command = ["unshare", "-m", "sh", "-c", 'mount -t tmpfs tmpfs "$1" && shift && exec "$@"', "sh",
                    package, *command]
     program = r.setup.start(command, env)
-    r.desktop.choose_folder(PROMPT, r.setup.destination)
-    box = r.desktop.window("^Download complete!$")
-    window = r.main_window()
-    top = client_top(r, window, FULL)
-    r.desktop.keys(box, "Return")
-    r.desktop.gone(box)
+    window, top = complete_in_full_layout(r)
     WebView(r, window, top).wait_for_start_page()
     check_layout(r.desktop.screenshot(window), top, WEB_VIEW_HEIGHT)
     press_button(r, window, top, WEB_VIEW_HEIGHT)
@@ -203,12 +210,7 @@ def case_built_in_start_page(r):
         pass
     r.with_browser()
     program = r.start()
-    r.desktop.choose_folder(PROMPT, r.setup.destination)
-    box = r.desktop.window("^Download complete!$")
-    window = r.main_window()
-    top = client_top(r, window, FULL)
-    r.desktop.keys(box, "Return")
-    r.desktop.gone(box)
+    window, top = complete_in_full_layout(r)
     WebView(r, window, top).wait_for_start_page()
     shots = r.setup.args.screenshots
     r.desktop.screenshot(window, save_as=os.path.join(shots, "built-in-start-page.png") if shots else None)
@@ -387,12 +389,7 @@ def empty_web_view(r, comment):
     r.setup.slow_loopback("4mbit")  # about 16 s: time enough for a page, or WebKit's error, to show
     r.with_browser()
     program = r.start()
-    r.desktop.choose_folder(PROMPT, r.setup.destination)
-    box = r.desktop.window("^Download complete!$")
-    window = r.main_window()
-    top = client_top(r, window, FULL)
-    r.desktop.keys(box, "Return")
-    r.desktop.gone(box)
+    window, top = complete_in_full_layout(r)
     shot = r.desktop.screenshot(window)
     check(shot.ink(0, top + WEB_VIEW_TOP, CLIENT_WIDTH, WEB_VIEW_HEIGHT) == 0,
           "something in the web view's area")
