@@ -65,6 +65,13 @@ struct Observer : lt::disk_observer {
   void on_disk() override { ++calls; }
 };
 
+// Another program writes over a few bytes of `file`.
+void Overwrite(const std::filesystem::path& file) {
+  std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+  stream.seekp(100);
+  stream << "changed";
+}
+
 class DiskBackEndTest : public ::testing::Test {
  protected:
   void Start(int maxQueuedBytes = 1 << 20) {
@@ -409,9 +416,7 @@ TEST_F(DiskBackEndTest, AFileChangedBehindTheBackEndsBackIsFoundOut) {
       {"overwritten",
        [&] {
          std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a time of its own
-         std::fstream file(b, std::ios::in | std::ios::out | std::ios::binary);
-         file.seekp(100);
-         file << "changed";
+         Overwrite(b);
        },
        FileChange::kChanged},
       {"removed", [&] { std::filesystem::remove(b); }, FileChange::kGone},
@@ -455,13 +460,7 @@ TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) 
     FileChange change;
     bool aToo = false;  // a.bin goes with it
   } cases[] = {
-      {"overwritten",
-       [&] {
-         std::fstream file(b, std::ios::in | std::ios::out | std::ios::binary);
-         file.seekp(100);
-         file << "changed";
-       },
-       FileChange::kChanged},
+      {"overwritten", [&] { Overwrite(b); }, FileChange::kChanged},
       {"cut short", [&] { std::filesystem::resize_file(b, 70000); }, FileChange::kChanged},
       {"removed", [&] { std::filesystem::remove(b); }, FileChange::kGone},
       {"replaced",
