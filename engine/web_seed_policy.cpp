@@ -47,8 +47,9 @@ WebSeedPolicy StartWebSeedPolicy(bool namesTrackers) {
 }
 
 bool HoldWebSeeds(WebSeedPolicy& policy, const SwarmView& swarm, const std::optional<SourceRates>& rates) {
-  // A copy alone needs no caution, and the server at once.
-  const bool alone = swarm.trackerAnswered && !swarm.peersKnown;
+  // A copy alone needs no caution, and the server at once; so does one
+  // whose trackers stay silent and that knows of no peer.
+  const bool alone = (swarm.trackerAnswered || swarm.trackersSilent) && !swarm.peersKnown;
   if (alone) policy.smallRanges = false;
   if (alone && policy.held) {
     PutBack(policy);

@@ -48,6 +48,7 @@ struct WebSeedPolicy {
 struct SwarmView {
   bool trackerAnswered = false;  // a tracker gave its list of peers
   bool peersKnown = false;       // the engine knows of a peer, connected or not
+  bool trackersSilent = false;   // none has answered in the first seconds of fetching
 };
 
 bool NamesTrackers(const libtorrent::torrent_info& package);

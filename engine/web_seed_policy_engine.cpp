@@ -42,6 +42,10 @@ std::optional<SourceRates> MeasureRates(Received& last, const libtorrent::torren
   return SourceRates{double(fromPeers) / seconds, double(std::max<std::int64_t>(all - fromPeers, 0)) / seconds};
 }
 
+// Trackers that have not answered by then are not waited for: a server
+// that ignores ranges can still serve a payload that one full request takes.
+constexpr std::chrono::seconds kTrackersAwaited{2};
+
 // Short while the server's rate is unknown and asked for: see SourceRates.
 WatchClock::duration MeasurePeriod(const WebSeedPolicy& policy) {
   return policy.smallRanges ? std::chrono::milliseconds(250) : std::chrono::milliseconds(1000);
@@ -72,12 +76,14 @@ bool SpareWebSeedServer(libtorrent::session& session, const libtorrent::torrent_
   static WebSeedPolicy s_policy;
   static Received s_received;
   static libtorrent::torrent_handle s_torrent;
+  static std::optional<WatchClock::time_point> s_fetchingSince;
   const WatchClock::time_point now = WatchClock::now();
   if (s_torrent != torrent) {
     std::shared_ptr<const libtorrent::torrent_info> package = status.torrent_file.lock();
     s_policy = StartWebSeedPolicy(package && NamesTrackers(*package));
     s_received = {now, status.total_payload_download, {}};
     s_torrent = torrent;
+    s_fetchingSince.reset();
   }
   // Only a download that is fetching takes from web seeds; the seconds
   // before it is (the check of the files) say nothing of its sources.
@@ -86,7 +92,9 @@ bool SpareWebSeedServer(libtorrent::session& session, const libtorrent::torrent_
     s_received = {now, status.total_payload_download, {}};
     return s_policy.held;
   }
-  const SwarmView swarm{!status.current_tracker.empty(), status.list_peers > 0};
+  if (!s_fetchingSince) s_fetchingSince = now;
+  const SwarmView swarm{!status.current_tracker.empty(), status.list_peers > 0,
+                        now - *s_fetchingSince >= kTrackersAwaited};
   const bool wasHeld = s_policy.held;
   const bool wasSmall = s_policy.smallRanges;
   const std::optional<SourceRates> rates = MeasureRates(s_received, torrent, status, now, MeasurePeriod(s_policy));

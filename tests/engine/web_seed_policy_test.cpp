@@ -15,6 +15,7 @@ const double kSlowPeer = 1.2 * 1024 * 1024;  // a home link
 const SwarmView kNotYetAnswered{false, false};
 const SwarmView kAlone{true, false};
 const SwarmView kPeers{true, true};
+const SwarmView kTrackersSilent{false, false, true};
 
 struct Tick {
   SwarmView swarm;
@@ -53,6 +54,8 @@ TEST(WebSeedPolicyTest, AsksSmallRangesUntilTheServerIsMeasuredOrTheCopyIsAlone)
         {kAlone, SourceRates{0, 20 * kMB}, false, false}}},
       {"silent trackers: full ranges once the server has been measured", true,
        {{kNotYetAnswered, {}, false, true}, {kNotYetAnswered, SourceRates{0, 20 * kMB}, false, false}}},
+      {"trackers silent for long and no peer: full ranges though the server gave nothing yet", true,
+       {{kNotYetAnswered, SourceRates{0, 0}, false, true}, {kTrackersSilent, {}, false, false}}},
   });
 }
 
