@@ -21,14 +21,14 @@ namespace {
 
 const UINT kTickPeriod = 100;  // milliseconds
 
-// What the last tick read, and whether the timer is stopped until the
-// engine has news.
+// What the last tick read and showed, and whether the timer is stopped
+// until the engine has news. Starting the timer starts them afresh.
 std::optional<StatusFields> s_lastFields;
 std::chrono::steady_clock::time_point s_lastRead;
+std::string s_lastStatus;
 bool s_ticksStopped = false;
 
 void ShowStatus(const std::string& line) {
-  static std::string s_lastStatus;
   if (line == s_lastStatus) return;
   SendMessageA(g_statusLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line.c_str()));
   s_lastStatus = line;
@@ -73,6 +73,11 @@ void RestartTicks() {
 }  // namespace
 
 void StartStatusTimer() {
+  // Nothing read or shown yet: the first news is told at once, and the
+  // first tick writes the line over the label's own text.
+  s_lastFields.reset();
+  s_lastStatus.clear();
+  s_ticksStopped = false;
   SetTimer(g_mainWindow, IDT_STATUS, kTickPeriod, nullptr);
   // Called on the engine's thread when its alert queue stops being empty;
   // news already queued is told at once. The next tick empties the queue.

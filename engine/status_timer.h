@@ -11,7 +11,7 @@
 // news (alerts) for the program.
 #define WM_ENGINENEWS (WM_APP + 0)
 
-// Starts the timer on the main window for the download in g_torrent, and
+// Starts the timer afresh on the main window for the download in g_torrent, and
 // asks the engine in g_session to tell the window its news.
 void StartStatusTimer();
 

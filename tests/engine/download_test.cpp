@@ -260,7 +260,8 @@ TEST_F(DownloadTest, AWebSeedThatKeepsFailingStopsTheDownloadUntilTheNextRun) {
   EXPECT_EQ(torrent.url_seeds(), std::set<std::string>{"http://127.0.0.1:8081/"});
   ASSERT_EQ(torrent.trackers().size(), 1u);
   EXPECT_EQ(torrent.trackers()[0].url, kTracker);
-  EXPECT_TRUE(WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); }).empty());
+  told = WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); });
+  EXPECT_TRUE(told.empty()) << testing::PrintToString(told);
   EXPECT_TRUE(ReadFile(folder("into") / name) == ReadFile(payloads() / name)) << "payload differs";
   session.reset();
   g_session = nullptr;
@@ -367,7 +368,9 @@ TEST_F(DownloadTest, AWebSeedThatMisbehavesIsNamed) {
   std::unique_ptr<libtorrent::session> session = Start();
   libtorrent::torrent_handle torrent;
   ASSERT_TRUE(AddDownload(*session, package, folder("whole").string(), torrent));
-  EXPECT_TRUE(WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); }).empty());
+  const std::vector<std::string> told =
+      WatchUntil(*session, torrent, [&] { return IsComplete(torrent.status().state); });
+  EXPECT_TRUE(told.empty()) << testing::PrintToString(told);
   EXPECT_TRUE(ReadFile(folder("whole") / "whole.bin") == ReadFile(payloads() / "whole.bin")) << "payload differs";
 }
 

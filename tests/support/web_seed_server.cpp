@@ -114,6 +114,21 @@ void WebSeedServer::Talk(int client) {
     if (n <= 0) break;
     received.append(buffer, static_cast<std::size_t>(n));
   }
+  EndConnection(client);
+}
+
+// Ends the connection with a close that the engine reads as the end of the
+// answer. Closed with requests it sent still unread, the socket would
+// answer with a reset instead: another failure than the one played.
+void WebSeedServer::EndConnection(int client) {
+  shutdown(client, SHUT_WR);
+  char buffer[16384];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+    pollfd readable{client, POLLIN, 0};
+    if (poll(&readable, 1, 50) < 0) break;
+    if (readable.revents && recv(client, buffer, sizeof buffer, 0) <= 0) break;
+  }
   close(client);
 }
 

@@ -42,6 +42,7 @@ class WebSeedServer {
   };
   void Serve();
   void Talk(int client);
+  void EndConnection(int client);
   bool Send(int client, const Reply& reply);
   Reply Answer(const std::string& request);
   std::string Body(const std::filesystem::path& file, Range range);

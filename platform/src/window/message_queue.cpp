@@ -122,8 +122,11 @@ Fetched FetchMessage(MSG& msg, const std::function<bool()>& interrupted) {
   }
 }
 
-void KillWindowTimers(HWND window) {
-  std::erase_if(TheQueue().timers, [window](const Timer& timer) { return timer.window == window; });
+void ForgetWindowMessages(HWND window) {
+  Queue& queue = TheQueue();
+  std::erase_if(queue.timers, [window](const Timer& timer) { return timer.window == window; });
+  std::lock_guard guard(queue.lock);
+  std::erase_if(queue.posted, [window](const MSG& msg) { return msg.hwnd == window; });
 }
 
 bool OnGuiThread() { return gettid() == getpid(); }

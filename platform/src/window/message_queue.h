@@ -17,7 +17,8 @@ enum class Fetched { Message, Quit, Interrupted };
 // true.
 Fetched FetchMessage(MSG& msg, const std::function<bool()>& interrupted);
 
-// Forgets the timers of a destroyed window.
-void KillWindowTimers(HWND window);
+// Forgets the timers of a destroyed window and the messages posted to it,
+// as Win32 flushes them from the thread's queue.
+void ForgetWindowMessages(HWND window);
 
 }  // namespace platform

@@ -52,7 +52,7 @@ void FreeTree(HWND handle) {
   if (window == nullptr) return;
   for (HWND child : std::vector<HWND>(window->children)) FreeTree(child);
   CurrentPresenter().WindowDestroyed(handle);
-  KillWindowTimers(handle);
+  ForgetWindowMessages(handle);
   if (IsTopLevel(*window)) WithdrawTopLevelWindow(handle);
   if (window->dialogFont != nullptr) DeleteObject(window->dialogFont);
   if (g_focus == handle) g_focus = nullptr;

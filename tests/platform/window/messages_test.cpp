@@ -76,11 +76,14 @@ TEST_F(WindowTest, TimerTicksOnlyWhenTheQueueIsEmptyAndNeverPilesUp) {
   EXPECT_FALSE(KillTimer(window, 1));
 }
 
-TEST_F(WindowTest, TimersOfADestroyedWindowStop) {
+// As Win32 flushes them: a message left for a destroyed window would reach
+// whatever the loop serves next.
+TEST_F(WindowTest, TimersAndPostedMessagesOfADestroyedWindowGoWithIt) {
   HWND window = CreateTopLevel("timer");
   HWND other = CreateTopLevel("other");
   SetTimer(window, 1, 10, nullptr);
   SetTimer(other, 2, 30, nullptr);
+  ASSERT_TRUE(PostMessageA(window, WM_USER + 6, 0, 0));
   DestroyWindow(window);
   MSG msg;
   ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
