@@ -3,7 +3,7 @@
 # source package of one version, and installs it into PREFIX. PREFIX exists
 # only once the build is complete, so a finished build is never repeated and
 # an interrupted one leaves nothing that looks finished. Runs as root or as a
-# normal user: apt gets a sources list, package lists and cache of its own.
+# normal user.
 #
 #   build_engine.sh DEBIAN_VERSION PREFIX
 set -eu
@@ -19,16 +19,9 @@ work=$(mktemp -d "$prefix.work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' HUP INT TERM
 
-# The source package, fetched and verified by apt (the archive's signed
-# Release file, then every file's hash) from the one deb-src entry made here.
-apt=$work/apt
-mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-  "http://deb.debian.org/debian bookworm main" >"$apt/sources.list"
-set -- -q -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/sources.list.d" \
-  -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o APT::Sandbox::User="$(id -un)"
-apt-get "$@" update
-(cd "$work" && apt-get "$@" source "libtorrent-rasterbar=$version")
+# The source package, from Debian's archive.
+. "$(dirname "$0")/debian_source.sh"
+fetch_debian_source "$work" bookworm "libtorrent-rasterbar=$version"
 source_dir=$work/libtorrent-rasterbar-${version%-*}
 
 # Debian's build (debian/rules: dh with cmake and ninja, dpkg-buildflags),
