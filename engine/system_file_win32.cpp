@@ -27,6 +27,12 @@ std::int64_t Join(DWORD high, DWORD low) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
 }
 
+// 100 ns steps since 1601, as nanoseconds since 1970 (which fit 64 bits).
+std::int64_t Nanoseconds(const FILETIME& time) {
+  const std::int64_t kFrom1601To1970 = 116444736000000000;
+  return (Join(time.dwHighDateTime, time.dwLowDateTime) - kFrom1601To1970) * 100;
+}
+
 // The identity, size and time come from the file itself: the C library's
 // stat numbers no file (st_ino 0) and tells another device than its fstat.
 bool LookAtHandle(HANDLE handle, FileLook& look, libtorrent::error_code& error) {
@@ -38,8 +44,7 @@ bool LookAtHandle(HANDLE handle, FileLook& look, libtorrent::error_code& error) 
     return false;
   }
   look.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
-  // 100 ns steps.
-  look.modified = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) * 100;
+  look.modified = Nanoseconds(info.ftLastWriteTime);
   // A file deleted while open keeps its name until every handle is closed.
   look.named = info.nNumberOfLinks != 0 && !standard.DeletePending;
   look.volume = info.dwVolumeSerialNumber;

@@ -25,6 +25,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "scratch_folder.h"
 
@@ -122,6 +123,31 @@ class DiskBackEndTest : public ::testing::Test {
   void Stop() {
     storage_.reset();
     disk_.reset();
+  }
+
+  struct TakenAway {
+    const char* what;
+    std::function<void()> act;
+    FileChange change;
+  };
+  // While the back end holds sub/b.bin open, having written its last two
+  // pieces, another program acts: the piece written next fails its hash.
+  void ExpectTakenAwayFailsItsHash(const std::vector<TakenAway>& cases) {
+    const std::string b = (scratch_.path() / "t/sub/b.bin").make_preferred().string();
+    for (const TakenAway& c : cases) {
+      Start();
+      EXPECT_FALSE(WriteAndHash(3).ec) << c.what;  // b.bin's end: the file has its size
+      EXPECT_FALSE(WriteAndHash(2).ec) << c.what;
+      c.act();
+      lt::storage_error error = WriteAndHash(1);
+      EXPECT_EQ(error.ec, FileChangeError(c.change)) << c.what << ": " << error.ec.message();
+      EXPECT_EQ(error.file(), lt::file_index_t(2)) << c.what;
+      EXPECT_TRUE(IsChangedFile(b)) << c.what;
+      Stop();
+      ForgetChangedFile(b);
+      std::filesystem::remove_all(scratch_.path() / "t");
+      std::filesystem::remove_all(scratch_.path() / "moved");
+    }
   }
 
   lt::peer_request Block(int piece, int start) const {

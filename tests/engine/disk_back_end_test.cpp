@@ -224,39 +224,20 @@ TEST_F(DiskBackEndTest, ASkippedFileGoesToTheEnginesPartFile) {
 // no file at the path. The engine then stops the download and says why.
 TEST_F(DiskBackEndTest, APieceWrittenAfterItsFileWasTakenAwayFailsItsHash) {
   const std::filesystem::path folder = scratch_.path() / "t";
-  const std::filesystem::path moved = scratch_.path() / "moved";
-  const std::string b = (folder / "sub/b.bin").make_preferred().string();
-  const struct {
-    const char* what;
-    std::function<void()> act;
-    FileChange change;
-  } cases[] = {
-      {"folder removed", [&] { std::filesystem::remove_all(folder); }, FileChange::kGone},
+  const std::filesystem::path b = (folder / "sub/b.bin").make_preferred();
+  const std::filesystem::path sub = b.parent_path(), moved = scratch_.path() / "moved";
+  ExpectTakenAwayFailsItsHash({
       {"folder moved", [&] { std::filesystem::rename(folder, moved); }, FileChange::kGone},
-      {"file replaced by a copy that keeps its time",
+      {"folder moved, a copy that keeps its size and time put in its place",
        [&] {
-         std::filesystem::path copy = b + ".copy";
-         std::filesystem::copy_file(b, copy);
-         std::filesystem::last_write_time(copy, std::filesystem::last_write_time(b));
-         std::filesystem::rename(copy, b);
+         std::filesystem::rename(sub, moved);
+         std::filesystem::create_directory(sub);
+         std::filesystem::copy_file(moved / "b.bin", b);
+         std::filesystem::last_write_time(b, std::filesystem::last_write_time(moved / "b.bin"));
        },
        FileChange::kGone},
       {"file cut short", [&] { std::filesystem::resize_file(b, kPiece); }, FileChange::kChanged},
-  };
-  for (const auto& c : cases) {
-    Start();
-    EXPECT_FALSE(WriteAndHash(3).ec) << c.what;  // b.bin's end: the file has its size
-    EXPECT_FALSE(WriteAndHash(2).ec) << c.what;
-    c.act();
-    lt::storage_error error = WriteAndHash(1);
-    EXPECT_EQ(error.ec, FileChangeError(c.change)) << c.what << ": " << error.ec.message();
-    EXPECT_EQ(error.file(), lt::file_index_t(2)) << c.what;
-    EXPECT_TRUE(IsChangedFile(b)) << c.what;
-    Stop();
-    ForgetChangedFile(b);
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(moved);
-  }
+  });
 }
 
 // A file the back end has let go of is looked at again when it is taken up

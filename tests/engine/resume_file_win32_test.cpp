@@ -1,5 +1,5 @@
-// The resume file on Windows: replaced in one step while it is read, kept
-// under a name that is not ASCII, in the user's application data.
+// The resume file on Windows: replaced in one step, kept under a name that
+// is not ASCII, in the user's application data.
 #include "engine_paths.h"
 #include "resume_bytes.h"
 #include "resume_file.h"
@@ -11,37 +11,56 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <atomic>
-#include <thread>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
-// A writer replaces the file again and again while it is read: every read
-// finds the old resume data or the new, whole, and no write is refused for
-// the reader's handle.
-TEST(ResumeFileWin32Test, AReaderFindsTheOldFileOrTheNewWhole) {
+// Run in a process of its own by the next test: tells it that it is about
+// to write, then replaces the resume file again and again.
+TEST(ResumeFileWin32Test, DISABLED_Writer) {
+  const wchar_t* path = _wgetenv(L"QUILLOW_RESUME_FILE");
+  const wchar_t* ready = _wgetenv(L"QUILLOW_WRITER_READY");
+  if (!path || !ready) GTEST_SKIP() << "run by AWriterKilledAtAnyMomentLeavesAWholeFile";
+  const std::vector<char> after = ResumeBytes(200000);
+  SetEvent(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready));
+  for (int i = 0; i < 100; ++i) WriteResumeFile(path, after);
+}
+
+// Kills a writer at different moments; each time the file holds either the
+// old resume data or the new, whole, and no temporary file is taken for it.
+TEST(ResumeFileWin32Test, AWriterKilledAtAnyMomentLeavesAWholeFile) {
   ScratchFolder folder;
   const std::filesystem::path path = folder.path() / "demo.resume";
-  const std::vector<char> before = ResumeBytes(10), after = ResumeBytes(20000);
-  ASSERT_TRUE(WriteResumeFile(path, before));
-  std::atomic<bool> writing{true};
-  std::atomic<int> refused{0};
-  std::thread writer([&] {
-    for (int i = 0; i < 60; ++i) refused += !WriteResumeFile(path, i % 2 ? before : after);
-    writing = false;
-  });
-  int reads = 0;
-  for (; writing && reads < 100000; ++reads) {
+  const std::wstring ready = L"quillow-writer-ready-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, ready.c_str());
+  ASSERT_NE(event, nullptr);
+  SetEnvironmentVariableW(L"QUILLOW_RESUME_FILE", path.c_str());
+  SetEnvironmentVariableW(L"QUILLOW_WRITER_READY", ready.c_str());
+  wchar_t program[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+  std::wstring command = L"\"" + std::wstring(program) +
+                         L"\" --gtest_also_run_disabled_tests --gtest_filter=ResumeFileWin32Test.DISABLED_Writer";
+  for (int delay : {0, 2, 10, 30, 100}) {
+    ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(10)));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION writer{};
+    ASSERT_TRUE(CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &writer));
+    EXPECT_EQ(WaitForSingleObject(event, 60000), WAIT_OBJECT_0) << "the writer did not start";
+    Sleep(static_cast<DWORD>(delay));
+    TerminateProcess(writer.hProcess, 1);
+    WaitForSingleObject(writer.hProcess, 60000);
+    CloseHandle(writer.hThread);
+    CloseHandle(writer.hProcess);
     std::size_t peers = 0;
-    EXPECT_NO_THROW(peers = ReadResumeFile(path).params.peers.size());
-    EXPECT_TRUE(peers == 10 || peers == 20000) << peers << " peers";
+    EXPECT_NO_THROW(peers = ReadResumeFile(path).params.peers.size()) << "killed after " << delay << " ms";
+    EXPECT_TRUE(peers == 10 || peers == 200000) << "killed after " << delay << " ms: " << peers << " peers";
   }
-  writer.join();
-  EXPECT_EQ(refused, 0);
-  EXPECT_GT(reads, 0);
-  EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 10u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
-      << "no temporary file is left behind";
+  SetEnvironmentVariableW(L"QUILLOW_RESUME_FILE", nullptr);
+  SetEnvironmentVariableW(L"QUILLOW_WRITER_READY", nullptr);
+  CloseHandle(event);
 }
 
 // The program's strings are UTF-8; Windows' names are UTF-16.

@@ -1,10 +1,27 @@
-// The calls the disk back end makes on Linux, in their order (file_trace.h):
-// written data synced before the files are let go of; a file left alone not
-// looked at again and again.
+// The disk back end on Linux: what only Linux lets another program do to a
+// file held open (remove its folder, rename another file over it), and the
+// calls the back end makes, in their order (file_trace.h): written data
+// synced before the files are let go of; a file left alone not looked at
+// again and again.
 #include "disk_back_end_fixture.h"
 #include "file_trace.h"
 
 namespace {
+
+TEST_F(DiskBackEndTest, APieceWrittenAfterItsOpenFileWasRemovedOrReplacedFailsItsHash) {
+  const std::filesystem::path b = (scratch_.path() / "t/sub/b.bin").make_preferred();
+  ExpectTakenAwayFailsItsHash({
+      {"folder removed", [&] { std::filesystem::remove_all(scratch_.path() / "t"); }, FileChange::kGone},
+      {"file replaced by a copy that keeps its time",
+       [&] {
+         std::filesystem::path copy = b.string() + ".copy";
+         std::filesystem::copy_file(b, copy);
+         std::filesystem::last_write_time(copy, std::filesystem::last_write_time(b));
+         std::filesystem::rename(copy, b);
+       },
+       FileChange::kGone},
+  });
+}
 
 // A download that seeds with no peer reads nothing: a file left alone is
 // never taken for changed, nor looked at (an idle program is not woken for
