@@ -21,3 +21,4 @@ add_subdirectory(engine)
 add_subdirectory(webform)
 add_subdirectory(ui)
 add_subdirectory(app)
+add_subdirectory(tests)  # the unit tests that are not about Linux

@@ -1,4 +1,5 @@
 #include "certificate_probe.h"
+#include "certificate_store.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -18,9 +19,8 @@ using asio::ip::tcp;
 std::optional<long> VerifyResult(const std::string& host, int port) {
   asio::io_context io;
   asio::ssl::context context(asio::ssl::context::tls_client);
+  if (!TrustMachineCertificates(context)) return std::nullopt;
   boost::system::error_code error;
-  context.set_default_verify_paths(error);
-  if (error) return std::nullopt;
   context.set_verify_mode(asio::ssl::verify_none);
   asio::ssl::stream<tcp::socket> stream(io, context);
   SSL* ssl = stream.native_handle();

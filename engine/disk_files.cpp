@@ -4,30 +4,20 @@
 
 #include <libtorrent/error.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 namespace lt = libtorrent;
 
 struct DiskFiles::OpenFile {
-  int fd = -1;
-  bool writable = false;
+  SystemFile file;
   std::uint64_t lastUse = 0;
   // Writes into one file go one at a time: the kernel locks the file for
   // each, and a thread that finds it locked spins on its core until it is
   // free (a twentieth of a download's CPU with two disk threads), where one
   // waiting here sleeps.
   std::mutex writing;
-  ~OpenFile() {
-    if (fd >= 0) close(fd);
-  }
 };
 
 namespace {
@@ -39,27 +29,8 @@ void SetError(lt::storage_error& error, const lt::error_code& code, lt::file_ind
   error.operation = op;
 }
 
-void SetError(lt::storage_error& error, int code, lt::file_index_t file, lt::operation_t op) {
-  SetError(error, lt::error_code(code, lt::generic_category()), file, op);
-}
-
-// Opens read-write when allowed, so that a later write needs no second open;
-// a payload on read-only media can still be read and checked.
-int OpenPath(const std::string& path, bool write, int& error) {
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (write ? O_CREAT : 0), 0666);
-  if (fd < 0 && !write && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  error = fd < 0 ? errno : 0;
-  return fd;
-}
-
-std::int64_t Nanoseconds(const timespec& time) {
-  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool IsMissing(const lt::error_code& code) {
+  return code == boost::system::errc::no_such_file_or_directory;
 }
 
 }  // namespace
@@ -80,17 +51,17 @@ DiskFiles::Mark& DiskFiles::MarkOf(lt::file_index_t file) {
 // Whether another program changed the file since the back end last saw it.
 // Written into since, it may only have grown from `floor`, its size when
 // this look began: the back end never cuts a file.
-bool DiskFiles::ChangedSince(const Mark& mark, std::int64_t floor, const struct stat& now) {
+bool DiskFiles::ChangedSince(const Mark& mark, std::int64_t floor, const FileLook& now) {
   if (!mark.seen) return false;
-  if (mark.written) return now.st_size < floor;
-  return now.st_size != mark.size || Nanoseconds(now.st_mtim) != mark.modified;
+  if (mark.written) return now.size < floor;
+  return now.size != mark.size || now.modified != mark.modified;
 }
 
-void DiskFiles::See(Mark& mark, const struct stat& now) {
+void DiskFiles::See(Mark& mark, const FileLook& now) {
   if (!mark.seen && seenListener_) seenListener_();
   mark.seen = true;
-  mark.size = now.st_size;
-  mark.modified = Nanoseconds(now.st_mtim);
+  mark.size = now.size;
+  mark.modified = now.modified;
 }
 
 void DiskFiles::NoteChange(lt::file_index_t file, const lt::error_code& why,
@@ -113,47 +84,44 @@ std::shared_ptr<DiskFiles::OpenFile> DiskFiles::Open(lt::file_index_t file, bool
     mark.writtenSinceCheck = true;
     NoteWrittenFile(layout_.file_path(file, savePath_));
   }
-  if (slot && (slot->writable || !write)) {
+  if (slot && (slot->file.Writable() || !write)) {
     slot->lastUse = ++uses_;
     mark.written |= write;
     return slot;
   }
   std::string path = layout_.file_path(file, savePath_);
-  int code = 0;
-  int fd = OpenPath(path, write, code);
-  if (fd < 0 && write && code == ENOENT && !mark.seen) {
-    std::error_code made;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
+  auto opened = std::make_shared<OpenFile>();
+  lt::error_code code;
+  bool isOpen = opened->file.Open(path, write, code);
+  if (!isOpen && write && IsMissing(code) && !mark.seen) {
+    lt::error_code made;
+    MakeFoldersAbove(path, made);
     if (made) {
-      SetError(error, made.value(), file, lt::operation_t::mkdir);
+      SetError(error, made, file, lt::operation_t::mkdir);
       return nullptr;
     }
-    fd = OpenPath(path, write, code);
+    code.clear();
+    isOpen = opened->file.Open(path, write, code);
   }
-  if (fd < 0 && code == ENOENT && mark.seen) {
+  if (!isOpen && IsMissing(code) && mark.seen) {
     NoteChange(file, FileChangeError(FileChange::kGone), lt::operation_t::file_open, error);
     return nullptr;
   }
-  if (fd < 0) {
+  if (!isOpen) {
     SetError(error, code, file, lt::operation_t::file_open);
     return nullptr;
   }
-  struct stat now {};
-  if (fstat(fd, &now) != 0) {
-    SetError(error, errno, file, lt::operation_t::file_stat);
+  FileLook now;
+  if (!opened->file.Look(now, code)) {
+    SetError(error, code, file, lt::operation_t::file_stat);
   } else if (ChangedSince(mark, mark.size, now)) {
     NoteChange(file, FileChangeError(FileChange::kChanged), lt::operation_t::file_open, error);
   }
-  if (error) {
-    close(fd);
-    return nullptr;
-  }
+  if (error) return nullptr;
   See(mark, now);
   mark.written |= write;
   if (!slot) ++openCount_;
-  slot = std::make_shared<OpenFile>();
-  slot->fd = fd;
-  slot->writable = (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+  slot = std::move(opened);
   slot->lastUse = ++uses_;
   // A file still in use by another thread closes when that thread lets go.
   while (openCount_ > openLimit_) {
@@ -180,11 +148,11 @@ int DiskFiles::Read(lt::piece_index_t piece, int offset, char* buffer, int lengt
     if (!file) return -1;
     int got = 0;
     while (got < size) {
-      ssize_t n = pread(file->fd, buffer + done + got, static_cast<std::size_t>(size - got),
-                        slice.offset + got);
-      if (n < 0 && errno == EINTR) continue;
+      lt::error_code code;
+      std::int64_t n = file->file.ReadAt(buffer + done + got, static_cast<std::size_t>(size - got),
+                                         slice.offset + got, code);
       if (n < 0) {
-        SetError(error, errno, slice.file_index, lt::operation_t::file_read);
+        SetError(error, code, slice.file_index, lt::operation_t::file_read);
         return -1;
       }
       if (n == 0) break;
@@ -216,11 +184,11 @@ bool DiskFiles::Write(lt::piece_index_t piece, int offset, const char* buffer, i
       if (!file) return false;
       std::lock_guard<std::mutex> writing(file->writing);
       for (int put = 0; put < size;) {
-        ssize_t n = pwrite(file->fd, buffer + done + put, static_cast<std::size_t>(size - put),
-                           slice.offset + put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          SetError(error, n < 0 ? errno : ENOSPC, slice.file_index, lt::operation_t::file_write);
+        lt::error_code code;
+        std::int64_t n = file->file.WriteAt(buffer + done + put, static_cast<std::size_t>(size - put),
+                                            slice.offset + put, code);
+        if (n < 0) {
+          SetError(error, code, slice.file_index, lt::operation_t::file_write);
           return false;
         }
         put += static_cast<int>(n);
@@ -236,13 +204,13 @@ bool DiskFiles::CheckPiece(lt::piece_index_t piece, bool readBack, lt::storage_e
     if (layout_.pad_file_at(slice.file_index)) continue;
     std::shared_ptr<OpenFile> file = Open(slice.file_index, false, error);
     std::int64_t needed = readBack ? 0 : slice.offset + slice.size;
-    if (!file || !Look(slice.file_index, file->fd, needed, false, error)) return false;
+    if (!file || !Look(slice.file_index, &file->file, needed, false, error)) return false;
   }
   return true;
 }
 
-bool DiskFiles::Look(lt::file_index_t file, int fd, std::int64_t needed, bool settle,
-                     lt::storage_error& error) {
+bool DiskFiles::Look(lt::file_index_t file, const SystemFile* open, std::int64_t needed,
+                     bool settle, lt::storage_error& error) {
   // The calls that look are made outside the lock, which every block takes;
   // other disk threads may write into the file meanwhile.
   std::int64_t floor;
@@ -258,14 +226,16 @@ bool DiskFiles::Look(lt::file_index_t file, int fd, std::int64_t needed, bool se
     base = mark.base;
   }
   const std::string path = layout_.file_path(file, savePath_);
-  struct stat atPath {}, open {};
-  bool there = stat(path.c_str(), &atPath) == 0;
-  if (!there && errno != ENOENT && errno != ENOTDIR) {
-    SetError(error, errno, file, lt::operation_t::file_stat);
+  FileLook atPath, opened;
+  lt::error_code code;
+  bool there = LookAtPath(path, atPath, code);
+  if (!there && !IsMissing(code) && code != boost::system::errc::not_a_directory) {
+    SetError(error, code, file, lt::operation_t::file_stat);
     return false;
   }
-  if (fd >= 0 && fstat(fd, &open) != 0) {
-    SetError(error, errno, file, lt::operation_t::file_stat);
+  code.clear();
+  if (open && !open->Look(opened, code)) {
+    SetError(error, code, file, lt::operation_t::file_stat);
     return false;
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -276,11 +246,11 @@ bool DiskFiles::Look(lt::file_index_t file, int fd, std::int64_t needed, bool se
   }
   // The file was taken as it is since this look began: what it saw is older.
   if (mark.base != base) return true;
-  if (!there && !mark.seen && fd < 0) return true;  // never there: nothing to lose
+  if (!there && !mark.seen && !open) return true;  // never there: nothing to lose
   std::optional<FileChange> change;
-  if (!there || (fd >= 0 && (open.st_nlink == 0 || !SameFile(open, atPath)))) {
+  if (!there || (open && (!opened.named || !SameFile(opened, atPath)))) {
     change = FileChange::kGone;
-  } else if (atPath.st_size < needed || ChangedSince(mark, floor, atPath)) {
+  } else if (atPath.size < needed || ChangedSince(mark, floor, atPath)) {
     change = FileChange::kChanged;
   }
   if (change) {
@@ -291,7 +261,7 @@ bool DiskFiles::Look(lt::file_index_t file, int fd, std::int64_t needed, bool se
     See(mark, atPath);
   } else {
     // Another thread's look, begun later, may have seen it grow further.
-    mark.size = std::max<std::int64_t>(mark.size, atPath.st_size);
+    mark.size = std::max<std::int64_t>(mark.size, atPath.size);
   }
   if (settle) {
     mark.written = false;
@@ -309,8 +279,9 @@ void DiskFiles::TakeFilesAsTheyAre() {
     const std::uint64_t base = mark.base + 1;
     mark = Mark();
     mark.base = base;
-    struct stat now {};
-    if (stat(path.c_str(), &now) == 0) See(mark, now);
+    FileLook now;
+    lt::error_code missing;
+    if (LookAtPath(path, now, missing)) See(mark, now);
     ForgetChangedFile(path);
     ForgetWrittenFile(path);
   }
@@ -326,7 +297,7 @@ void DiskFiles::LookAtFiles() {
       open = open_[static_cast<std::size_t>(static_cast<int>(file))];  // kept open meanwhile
     }
     lt::storage_error error;
-    Look(file, open ? open->fd : -1, 0, false, error);  // a change found is noted
+    Look(file, open ? &open->file : nullptr, 0, false, error);  // a change found is noted
   }
 }
 
@@ -372,20 +343,19 @@ void DiskFiles::Settle(lt::file_index_t file, const std::shared_ptr<OpenFile>& o
   }
   // A file closed since it was written into (the open files are limited) is
   // synced through the file its path names, which is then looked at too.
-  int fd = open ? open->fd : -1;
-  int reopened = -1;
-  if (written && fd < 0) {
-    fd = reopened = ::open(layout_.file_path(file, savePath_).c_str(), O_RDONLY | O_CLOEXEC);
+  SystemFile reopened;
+  SystemFile* synced = open ? &open->file : nullptr;
+  if (written && !synced && reopened.OpenToSync(layout_.file_path(file, savePath_))) {
+    synced = &reopened;
   }
   lt::storage_error error;
-  if (written && fd >= 0 && fdatasync(fd) != 0) {
+  lt::error_code why;
+  if (written && synced && !synced->Sync(why)) {
     // Written data that may not be on the disk is not the back end's either.
-    lt::error_code why(errno, lt::generic_category());
     std::lock_guard<std::mutex> lock(mutex_);
     NoteChange(file, why, lt::operation_t::file_write, error);
   } else {
     // What it finds is noted; the engine hears of it at the next read or write.
-    Look(file, fd, 0, true, error);
+    Look(file, synced, 0, true, error);
   }
-  if (reopened >= 0) close(reopened);
 }

@@ -21,14 +21,14 @@
 #include <libtorrent/file_storage.hpp>
 #include <libtorrent/units.hpp>
 
+#include "system_file.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-struct stat;
 
 class DiskFiles {
  public:
@@ -91,19 +91,19 @@ class DiskFiles {
 
   std::shared_ptr<OpenFile> Open(libtorrent::file_index_t file, bool write,
                                  libtorrent::storage_error& error);
-  // Looks at the file at its path and, when `fd` is not -1, at the open
+  // Looks at the file at its path and, when `open` is given, at the open
   // file: see CheckPiece; `needed` is the size the file must have at least.
   // `settle`: what was written counts as the back end's from now on.
-  bool Look(libtorrent::file_index_t file, int fd, std::int64_t needed, bool settle,
-            libtorrent::storage_error& error);
+  bool Look(libtorrent::file_index_t file, const SystemFile* open, std::int64_t needed,
+            bool settle, libtorrent::storage_error& error);
   void Settle(libtorrent::file_index_t file, const std::shared_ptr<OpenFile>& open);
   // Under `mutex_`: the file is no longer the back end's.
   void NoteChange(libtorrent::file_index_t file, const libtorrent::error_code& why,
                   libtorrent::operation_t operation, libtorrent::storage_error& error);
   Mark& MarkOf(libtorrent::file_index_t file);
-  static bool ChangedSince(const Mark& mark, std::int64_t floor, const struct stat& now);
+  static bool ChangedSince(const Mark& mark, std::int64_t floor, const FileLook& now);
   // Under `mutex_`.
-  void See(Mark& mark, const struct stat& now);
+  void See(Mark& mark, const FileLook& now);
 
   const libtorrent::file_storage layout_;
   const libtorrent::file_storage& original_;

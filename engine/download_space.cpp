@@ -1,9 +1,8 @@
 #include "download.h"
+#include "system_file.h"
 
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/torrent_info.hpp>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <iterator>
@@ -18,14 +17,11 @@ std::uint64_t DownloadBytesInFolder(const libtorrent::entry& metadata, const std
   const libtorrent::file_storage& files = info.files();
   std::uint64_t present = 0;
   for (libtorrent::file_index_t index : files.file_range()) {
-    struct stat file;
-    if (files.pad_file_at(index) || ::stat(files.file_path(index, folder).c_str(), &file) != 0 ||
-        !S_ISREG(file.st_mode)) {
-      continue;
+    if (files.pad_file_at(index)) continue;
+    // Allocated bytes, not the size: a file being downloaded may be sparse.
+    if (std::optional<std::uint64_t> allocated = AllocatedBytes(files.file_path(index, folder))) {
+      present += std::min(*allocated, static_cast<std::uint64_t>(files.file_size(index)));
     }
-    // Allocated blocks, not the size: a file being downloaded is sparse.
-    std::uint64_t allocated = static_cast<std::uint64_t>(file.st_blocks) * 512;
-    present += std::min(allocated, static_cast<std::uint64_t>(files.file_size(index)));
   }
   return present;
 }

@@ -8,7 +8,6 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 
 namespace {
@@ -53,19 +52,14 @@ bool IsUntrustedCertificate(const libtorrent::error_code& error) {
          ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED;
 }
 
-std::optional<std::string> SystemWords(int code) {
-  switch (code) {
-    case ECONNREFUSED:
-      return "connection refused";
-    case EHOSTUNREACH:
-      return "host unreachable";
-    case ENETUNREACH:
-      return "network unreachable";
-    case ETIMEDOUT:
-      return "no answer to the connection";
-    default:
-      return std::nullopt;
-  }
+// The system's own codes, Winsock's on Windows: asio names them alike.
+std::optional<std::string> SystemWords(const libtorrent::error_code& error) {
+  namespace asio = boost::asio::error;
+  if (error == asio::connection_refused) return "connection refused";
+  if (error == asio::host_unreachable) return "host unreachable";
+  if (error == asio::network_unreachable) return "network unreachable";
+  if (error == asio::timed_out) return "no answer to the connection";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -120,9 +114,7 @@ std::optional<SourceFailure> DescribeSourceFailure(libtorrent::operation_t op,
   if (error == errors::invalid_range || error == errors::no_content_length) {
     return SourceFailure{"does not answer range requests", false};
   }
-  if (error.category() == boost::system::system_category()) {
-    if (std::optional<std::string> words = SystemWords(error.value())) return SourceFailure{*words, false};
-  }
+  if (std::optional<std::string> words = SystemWords(error)) return SourceFailure{*words, false};
   // Any other end of a connection being made is the source's failure too.
   if (op == libtorrent::operation_t::connect) return SourceFailure{error.message(), false};
   return std::nullopt;

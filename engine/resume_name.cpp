@@ -1,4 +1,5 @@
 #include "resume_file.h"
+#include "engine_paths.h"
 
 #include <libtorrent/hasher.hpp>
 
@@ -44,5 +45,5 @@ std::string ResumeFileName(const std::string& torrentName) {
 // One short name per resume file: a write cut short by a kill is replaced by
 // the next one, and no name is too long for the file system.
 std::filesystem::path ResumeTemporaryPath(const std::filesystem::path& resumePath) {
-  return resumePath.parent_path() / ("." + HexDigest(resumePath.filename().string()) + ".tmp");
+  return resumePath.parent_path() / ("." + HexDigest(Utf8FromPath(resumePath.filename())) + ".tmp");
 }

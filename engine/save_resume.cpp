@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "disk_changes.h"
+#include "engine_paths.h"
 #include "resume_file.h"
 
 #include <libtorrent/alert_types.hpp>
@@ -112,7 +113,7 @@ void SaveResumeData(libtorrent::torrent_handle torrent) {
     }
     std::optional<std::filesystem::path> path = GetResumePath(g_torrentName);
     if (path && !WriteResumeFile(*path, EncodeResumeData(resume))) {
-      throw std::runtime_error("cannot write " + path->string());
+      throw std::runtime_error("cannot write " + Utf8FromPath(*path));
     }
   } catch (const std::exception& error) {
     // The shutdown goes on regardless: the session is deleted next. A user

@@ -2,7 +2,7 @@
 # engine is built from its Debian source package (cmake/build_engine.sh:
 # apt-get source, dpkg-source, the archive's keyring) with Boost's headers
 # and OpenSSL's static archives.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libboost-dev libssl-dev libgtk-3-dev
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libboost-dev libssl-dev libgtk-3-dev
   libwebkit2gtk-4.1-dev python3 dpkg-dev xz-utils debian-archive-keyring"
 TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick openssl"
 DEMO_PACKAGES="iproute2 util-linux busybox libgtk-3-0"

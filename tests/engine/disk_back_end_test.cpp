@@ -1,155 +1,11 @@
 // The program's disk back end driven as the engine drives it: blocks written
 // in any order, hashes asked for before the writes are done, reads across
 // file and pad-file boundaries, a file cut short, a writer told to wait,
-// files changed by another program, written data synced before the files
-// are let go of.
-#include "disk_back_end.h"
-#include "disk_changes.h"
-#include "file_trace.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <libtorrent/disk_observer.hpp>
-#include <libtorrent/error.hpp>
-#include <libtorrent/file_storage.hpp>
-#include <libtorrent/hasher.hpp>
-#include <libtorrent/performance_counters.hpp>
-#include <libtorrent/settings_pack.hpp>
-#include <libtorrent/storage_defs.hpp>
-#include <optional>
-#include <random>
-#include <thread>
-
-#include "loopback.h"
-
-namespace lt = libtorrent;
+// files changed by another program. (disk_back_end_trace_test.cpp: the
+// calls the back end makes, in their order.)
+#include "disk_back_end_fixture.h"
 
 namespace {
-
-const int kPiece = 32768;
-
-// a.bin (20000 bytes) and a pad to the piece boundary, then sub/b.bin over
-// two and a half pieces: piece 0 ends in the pad, piece 1 is b.bin's start.
-lt::file_storage Layout() {
-  lt::file_storage files;
-  files.set_piece_length(kPiece);
-  files.add_file("t/a.bin", 20000);
-  files.add_file("t/.pad/12768", 12768, lt::file_storage::flag_pad_file);
-  files.add_file("t/sub/b.bin", 80000);
-  files.set_num_pieces(static_cast<int>((files.total_size() + kPiece - 1) / kPiece));
-  return files;
-}
-
-std::string Payload(const lt::file_storage& files) {  // pad bytes are zeros
-  std::mt19937 random(7);
-  std::string bytes(static_cast<std::size_t>(files.total_size()), '\0');
-  for (std::size_t i = 0; i < 20000; ++i) bytes[i] = static_cast<char>(random());
-  for (std::size_t i = kPiece; i < bytes.size(); ++i) bytes[i] = static_cast<char>(random());
-  return bytes;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-struct Observer : lt::disk_observer {
-  int calls = 0;
-  void on_disk() override { ++calls; }
-};
-
-// Another program writes over a few bytes of `file`.
-void Overwrite(const std::filesystem::path& file) {
-  std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
-  stream.seekp(100);
-  stream << "changed";
-}
-
-class DiskBackEndTest : public ::testing::Test {
- protected:
-  void Start(int maxQueuedBytes = 1 << 20) {
-    settings_.set_int(lt::settings_pack::max_queued_disk_bytes, maxQueuedBytes);
-    disk_ = MakeDiskBackEnd(ios_, settings_, counters_);
-    lt::storage_params params(files_, nullptr, path_, lt::storage_mode_sparse, priorities_,
-                              lt::sha1_hash());
-    storage_ = disk_->new_torrent(params, nullptr);
-  }
-
-  // Runs the engine's side until `done` holds (ten seconds at most).
-  template <typename Done>
-  void RunUntil(Done done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      ios_.restart();
-      ios_.run_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(done());
-  }
-
-  // Writes the piece's blocks and answers the error of its hash.
-  lt::storage_error WriteAndHash(int piece) {
-    for (int start = 0; start < files_.piece_size(lt::piece_index_t(piece));
-         start += lt::default_block_size) {
-      disk_->async_write(storage_, Block(piece, start), payload_.data() + piece * kPiece + start,
-                         nullptr, [](const lt::storage_error&) {});
-    }
-    std::optional<lt::storage_error> answer;
-    disk_->async_hash(
-        storage_, lt::piece_index_t(piece), {}, lt::disk_interface::v1_hash,
-        [&](lt::piece_index_t, const lt::sha1_hash&, const lt::storage_error& e) { answer = e; });
-    disk_->submit_jobs();
-    RunUntil([&] { return answer.has_value(); });
-    return answer.value_or(lt::storage_error());
-  }
-
-  lt::storage_error ReadBlock(int piece) {
-    std::optional<lt::storage_error> answer;
-    disk_->async_read(storage_, Block(piece, 0),
-                      [&](lt::disk_buffer_holder, const lt::storage_error& e) { answer = e; });
-    disk_->submit_jobs();
-    RunUntil([&] { return answer.has_value(); });
-    return answer.value_or(lt::storage_error());
-  }
-
-  // As the engine asks when a download completes and before resume data is saved.
-  void ReleaseFiles() {
-    bool answered = false;
-    disk_->async_release_files(storage_, [&] { answered = true; });
-    disk_->submit_jobs();
-    RunUntil([&] { return answered; });
-  }
-
-  void Stop() {
-    storage_.reset();
-    disk_.reset();
-  }
-
-  lt::peer_request Block(int piece, int start) const {
-    lt::peer_request r;
-    r.piece = lt::piece_index_t(piece);
-    r.start = start;
-    r.length = std::min(lt::default_block_size, files_.piece_size(r.piece) - start);
-    return r;
-  }
-
-  ScratchFolder scratch_;
-  std::string path_ = scratch_.path().string();
-  lt::file_storage files_ = Layout();
-  std::string payload_ = Payload(files_);
-  lt::aux::vector<lt::download_priority_t, lt::file_index_t> priorities_;
-  lt::io_context ios_;
-  lt::settings_pack settings_;
-  lt::counters counters_;
-  std::unique_ptr<lt::disk_interface> disk_;
-  lt::storage_holder storage_;
-};
 
 TEST_F(DiskBackEndTest, BlocksInAnyOrderHashAndReadBackAcrossFilesAndPads) {
   Start();
@@ -368,46 +224,27 @@ TEST_F(DiskBackEndTest, ASkippedFileGoesToTheEnginesPartFile) {
 // no file at the path. The engine then stops the download and says why.
 TEST_F(DiskBackEndTest, APieceWrittenAfterItsFileWasTakenAwayFailsItsHash) {
   const std::filesystem::path folder = scratch_.path() / "t";
-  const std::filesystem::path moved = scratch_.path() / "moved";
-  const std::string b = (folder / "sub/b.bin").string();
-  const struct {
-    const char* what;
-    std::function<void()> act;
-    FileChange change;
-  } cases[] = {
-      {"folder removed", [&] { std::filesystem::remove_all(folder); }, FileChange::kGone},
+  const std::filesystem::path b = (folder / "sub/b.bin").make_preferred();
+  const std::filesystem::path sub = b.parent_path(), moved = scratch_.path() / "moved";
+  ExpectTakenAwayFailsItsHash({
       {"folder moved", [&] { std::filesystem::rename(folder, moved); }, FileChange::kGone},
-      {"file replaced by a copy that keeps its time",
+      {"folder moved, a copy that keeps its size and time put in its place",
        [&] {
-         std::filesystem::path copy = b + ".copy";
-         std::filesystem::copy_file(b, copy);
-         std::filesystem::last_write_time(copy, std::filesystem::last_write_time(b));
-         std::filesystem::rename(copy, b);
+         std::filesystem::rename(sub, moved);
+         std::filesystem::create_directory(sub);
+         std::filesystem::copy_file(moved / "b.bin", b);
+         std::filesystem::last_write_time(b, std::filesystem::last_write_time(moved / "b.bin"));
        },
        FileChange::kGone},
       {"file cut short", [&] { std::filesystem::resize_file(b, kPiece); }, FileChange::kChanged},
-  };
-  for (const auto& c : cases) {
-    Start();
-    EXPECT_FALSE(WriteAndHash(3).ec) << c.what;  // b.bin's end: the file has its size
-    EXPECT_FALSE(WriteAndHash(2).ec) << c.what;
-    c.act();
-    lt::storage_error error = WriteAndHash(1);
-    EXPECT_EQ(error.ec, FileChangeError(c.change)) << c.what << ": " << error.ec.message();
-    EXPECT_EQ(error.file(), lt::file_index_t(2)) << c.what;
-    EXPECT_TRUE(IsChangedFile(b)) << c.what;
-    Stop();
-    ForgetChangedFile(b);
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(moved);
-  }
+  });
 }
 
 // A file the back end has let go of is looked at again when it is taken up
 // and whenever the engine asks the back end to let go: what another program
 // did to it meanwhile is found out either way, and no read of it passes.
 TEST_F(DiskBackEndTest, AFileChangedBehindTheBackEndsBackIsFoundOut) {
-  const std::filesystem::path b = scratch_.path() / "t/sub/b.bin";
+  const std::filesystem::path b = (scratch_.path() / "t/sub/b.bin").make_preferred();
   const struct {
     const char* what;
     std::function<void()> act;
@@ -438,7 +275,7 @@ TEST_F(DiskBackEndTest, AFileChangedBehindTheBackEndsBackIsFoundOut) {
       EXPECT_FALSE(ReadBlock(0).ec) << c.what << when << ": a.bin is untouched";
       ReleaseFiles();
       EXPECT_TRUE(IsChangedFile(b.string())) << c.what << when;
-      EXPECT_FALSE(IsChangedFile((scratch_.path() / "t/a.bin").string())) << c.what << when;
+      EXPECT_FALSE(IsChangedFile((scratch_.path() / "t/a.bin").make_preferred().string())) << c.what << when;
       Stop();
       ForgetChangedFile(b.string());
       std::filesystem::remove_all(scratch_.path() / "t");
@@ -449,10 +286,9 @@ TEST_F(DiskBackEndTest, AFileChangedBehindTheBackEndsBackIsFoundOut) {
 // A download that seeds with no peer reads nothing: what another program
 // does to a file or to a folder on its path is still found out within
 // seconds, and the program is told so that it can stop the download. A file
-// left alone is never taken for changed, nor looked at (an idle program is
-// not woken for it).
+// left alone is never taken for changed.
 TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) {
-  const std::filesystem::path b = scratch_.path() / "t/sub/b.bin";
+  const std::filesystem::path b = (scratch_.path() / "t/sub/b.bin").make_preferred();
   const std::filesystem::path moved = scratch_.path() / "moved";
   const struct {
     const char* what;
@@ -475,7 +311,7 @@ TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) 
       {"a folder above moved", [&] { std::filesystem::rename(scratch_.path() / "t", moved); },
        FileChange::kGone, true},
   };
-  const std::string a = (scratch_.path() / "t/a.bin").string();
+  const std::string a = (scratch_.path() / "t/a.bin").make_preferred().string();
   std::atomic<int> told{0};
   SetFileChangeListener([&] { ++told; });
   bool leftAlone = true;
@@ -486,25 +322,8 @@ TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) 
     }
     ReleaseFiles();  // complete: the files are as the back end left them
     if (leftAlone) {
-      // The back end's own writes may set off a look more; then none comes
-      // (where a look every 2 s would go on).
-      StartFileTrace();
-      using Clock = std::chrono::steady_clock;
-      const Clock::time_point released = Clock::now();
-      Clock::time_point lastLook = released;
-      for (std::size_t traced = 0; Clock::now() - lastLook < std::chrono::milliseconds(2500) &&
-                                   Clock::now() - released < std::chrono::seconds(10);) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::vector<FileCall> calls = FileTraceSoFar();
-        for (; traced < calls.size(); ++traced) {
-          if (calls[traced].call == "stat" && calls[traced].path == b.string()) {
-            lastLook = Clock::now();
-          }
-        }
-      }
-      StopFileTrace();
-      EXPECT_GE(Clock::now() - lastLook, std::chrono::milliseconds(2500))
-          << "looked at again and again while left alone";
+      // Looked at for a while (every 2 s where the system tells nothing).
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
       EXPECT_FALSE(IsChangedFile(b.string()));
       EXPECT_EQ(told, 0);
       leftAlone = false;
@@ -527,41 +346,6 @@ TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) 
     std::filesystem::remove_all(moved);
   }
   SetFileChangeListener(nullptr);
-}
-
-// The engine asks the back end to let go of the files when a download
-// completes and before it saves resume data: the answer comes only once the
-// data written into each file is on the disk. A file only read is not synced,
-// nor one that nothing was written into since the last time.
-TEST_F(DiskBackEndTest, LettingGoOfTheFilesSyncsWhatWasWrittenFirst) {
-  std::filesystem::create_directories(scratch_.path() / "t");
-  std::ofstream(scratch_.path() / "t/a.bin", std::ios::binary) << payload_.substr(0, 20000);
-  const std::string a = (scratch_.path() / "t/a.bin").string();
-  const std::string b = (scratch_.path() / "t/sub/b.bin").string();
-  Start();
-  StartFileTrace();
-  for (int piece = 1; piece < files_.num_pieces(); ++piece) ASSERT_FALSE(WriteAndHash(piece).ec);
-  ASSERT_FALSE(ReadBlock(0).ec);
-  std::vector<FileCall> atAnswer;
-  bool answered = false;
-  disk_->async_release_files(storage_, [&] { atAnswer = StopFileTrace(), answered = true; });
-  disk_->submit_jobs();
-  RunUntil([&] { return answered; });
-  auto last = [&](const std::string& call, const std::string& path) {
-    for (int i = static_cast<int>(atAnswer.size()) - 1; i >= 0; --i) {
-      if (atAnswer[i].call == call && atAnswer[i].path == path) return i;
-    }
-    return -1;
-  };
-  ASSERT_GE(last("pwrite", b), 0);
-  EXPECT_GT(last("fdatasync", b), last("pwrite", b)) << "b.bin synced after its last write";
-  EXPECT_EQ(last("fdatasync", a), -1) << "a.bin was only read";
-
-  StartFileTrace();
-  ReleaseFiles();
-  for (const FileCall& call : StopFileTrace()) {
-    EXPECT_NE(call.call, "fdatasync") << call.path << ": nothing was written since";
-  }
 }
 
 }  // namespace

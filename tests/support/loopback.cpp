@@ -32,17 +32,6 @@ bool LoopbackOnly() {
   return interfaces == 1;
 }
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillow-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 WebSeed::WebSeed(const std::filesystem::path& folder, int port) {
   std::string address = "127.0.0.1:" + std::to_string(port);
   pid_ = fork();
@@ -245,9 +234,4 @@ std::string Tracker::Answer(const std::string& request) {
   std::string interval = "i" + std::to_string(kAnnounceInterval) + "e";
   return "d8:interval" + interval + "12:min interval" + interval + "5:peers" +
          std::to_string(compact.size()) + ":" + compact + "e";
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

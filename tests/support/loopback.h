@@ -3,6 +3,8 @@
 // only loopback (see LoopbackOnly).
 #pragma once
 
+#include "scratch_folder.h"
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,17 +18,6 @@
 // True when the process sees no network interface but "lo": nothing a test
 // starts can reach another machine.
 bool LoopbackOnly();
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // busybox httpd serving `folder` on 127.0.0.1:`port`; it answers Range requests.
 class WebSeed {
@@ -93,6 +84,3 @@ int ListenOnLoopback(int port);
 
 // "%xx" escapes replaced by their bytes.
 std::string PercentDecoded(const std::string& text);
-
-// Reads a whole file.
-std::string ReadFile(const std::filesystem::path& path);

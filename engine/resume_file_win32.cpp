@@ -1,0 +1,76 @@
+#include "resume_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+// Closes the handle at the end of the scope.
+struct OwnedHandle {
+  HANDLE handle;
+  ~OwnedHandle() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+bool ReadAll(HANDLE file, std::vector<char>& bytes) {
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return false;
+    if (got == 0) return true;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+}
+
+bool WriteAll(HANDLE file, const std::vector<char>& data) {
+  std::size_t written = 0;
+  while (written < data.size()) {
+    DWORD put = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - written, 1u << 30));
+    if (!WriteFile(file, data.data() + written, chunk, &put, nullptr) || put == 0) return false;
+    written += put;
+  }
+  return true;
+}
+
+bool IsLink(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return !GetFileInformationByHandle(file, &info) ||
+         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+}  // namespace
+
+// Never through a link, as on Linux. Shared for deleting, so that a write
+// can replace the file while it is being read.
+ResumeData ReadResumeFile(const std::filesystem::path& path) {
+  OwnedHandle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE || IsLink(file.handle)) return {};
+  std::vector<char> bytes;
+  if (!ReadAll(file.handle, bytes)) return {};
+  return DecodeResumeData(bytes);
+}
+
+// The new file is made anew (never through a link), flushed, and moved over
+// the old one in one step that is on the disk when it returns. It inherits
+// the resume folder's permissions, which are the user's own.
+bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data) {
+  const std::filesystem::path temporary = ResumeTemporaryPath(path);
+  DeleteFileW(temporary.c_str());  // left by a write cut short
+  bool written;
+  {
+    OwnedHandle file{CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) return false;
+    written = WriteAll(file.handle, data) && FlushFileBuffers(file.handle);
+  }
+  if (!written || !MoveFileExW(temporary.c_str(), path.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
+  return true;
+}
