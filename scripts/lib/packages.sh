@@ -1,10 +1,14 @@
 # Debian packages the project needs, and a quiet installer for them. The
 # engine is built from its Debian source package (cmake/build_engine.sh:
 # apt-get source, dpkg-source, the archive's keyring) with Boost's headers
-# and OpenSSL's static archives.
+# and OpenSSL's static archives. The Windows program is cross-built with
+# mingw-w64, its engine and OpenSSL from their source packages too
+# (cmake/build_engine_windows.sh: perl and make for OpenSSL), its tests with
+# GoogleTest's source, and run under Wine.
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libboost-dev libssl-dev libgtk-3-dev
-  libwebkit2gtk-4.1-dev python3 dpkg-dev xz-utils debian-archive-keyring"
-TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick openssl"
+  libwebkit2gtk-4.1-dev python3 dpkg-dev xz-utils debian-archive-keyring
+  g++-mingw-w64-x86-64-posix perl make"
+TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick openssl wine wine64"
 DEMO_PACKAGES="iproute2 util-linux busybox libgtk-3-0"
 FUZZ_PACKAGES="clang libclang-rt-dev"
 
