@@ -133,7 +133,7 @@ TEST_F(WindowsStamp, FindsTheWindowsProgramTheBuildMadeOrThePackageInstalled) {
 
 TEST_F(WindowsStamp, HelpNamesWindows) {
   CommandResult help = Run("--help");
-  EXPECT_THAT(help.output, HasSubstr("--output FILE [--windows] [--exe FILE]"));
+  EXPECT_THAT(help.output, HasSubstr("quillow-stamp --windows ...   (either of the above, for a Windows downloader)"));
   EXPECT_THAT(help.output, HasSubstr("--windows         write a Windows downloader"));
   for (const char* arguments : {"--windows", "--windows --windows --torrent x --output y", "--torrent x --windows"}) {
     SCOPED_TRACE(arguments);

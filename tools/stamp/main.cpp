@@ -30,8 +30,9 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: quillow-stamp --payload FILE --web-seed URL [--start-page URL] [--tracker URL]...\n"
-    "                     --output FILE [--windows] [--exe FILE]\n"
-    "       quillow-stamp --torrent FILE --output FILE [--windows] [--exe FILE]\n"
+    "                     --output FILE [--exe FILE]\n"
+    "       quillow-stamp --torrent FILE --output FILE [--exe FILE]\n"
+    "       quillow-stamp --windows ...   (either of the above, for a Windows downloader)\n"
     "\n"
     "Writes a copy of the Quillow program that downloads the content of another\n"
     ".torrent: the copy carries it as its embedded torrent (resource BINARY 107)\n"
