@@ -70,7 +70,9 @@ DataDirectory Image::Directory(uint32_t index) const {
 
 std::span<const uint8_t> Image::At(uint32_t rva, uint32_t size) const {
   for (const Section& section : sections) {
-    if (rva >= section.virtualAddress && Within(rva - section.virtualAddress, size, section.rawSize)) {
+    // The loader maps no more of the file's data than the section's size in memory.
+    const uint32_t mapped = section.virtualSize ? std::min(section.virtualSize, section.rawSize) : section.rawSize;
+    if (rva >= section.virtualAddress && Within(rva - section.virtualAddress, size, mapped)) {
       return file.subspan(section.rawOffset + (rva - section.virtualAddress), size);
     }
   }
