@@ -146,6 +146,7 @@ TEST(PeStamp, RefusesAnImageItCannotStamp) {
        "its optional header is cut short"},
       {"an optional header of no known kind", [&](Bytes& file) { pe::Put(file, optional, 0x107, 2); }, "no known kind"},
       {"a file alignment of 3", put(optional + 36, 3), "alignment is not a power of two"},
+      {"a file alignment of 128 KiB", put(optional + 36, 0x20000), "of at most 64 KiB for the file"},
       {"a section table past the end", [&](Bytes& file) { pe::Put(file, optional - 18, 0xffff, 2); },
        "its section table is cut short"},
       {"a section past the end", put(SectionHeader(original, 0) + 20, uint32_t(original.size())),

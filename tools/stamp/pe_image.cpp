@@ -15,6 +15,7 @@ constexpr uint32_t kPe32 = 0x10b, kPe32Plus = 0x20b;
 // Offsets in the optional header, the same in PE32 and PE32+.
 constexpr size_t kSizeOfInitializedData = 8, kSectionAlignment = 32, kFileAlignment = 36, kSizeOfImage = 56,
                  kSizeOfHeaders = 60, kCheckSum = 64;
+constexpr uint32_t kLargestFileAlignment = 0x10000;
 // Initialised data, readable.
 constexpr uint32_t kDataSection = 0x00000040 | 0x40000000;
 
@@ -108,8 +109,9 @@ Image ReadImage(std::span<const uint8_t> file) {
   image.sectionAlignment = Get(file, image.optionalHeader + kSectionAlignment, 4);
   image.fileAlignment = Get(file, image.optionalHeader + kFileAlignment, 4);
   image.sizeOfHeaders = Get(file, image.optionalHeader + kSizeOfHeaders, 4);
-  if (!IsPowerOfTwo(image.sectionAlignment) || !IsPowerOfTwo(image.fileAlignment)) {
-    throw ImageError("its section or file alignment is not a power of two");
+  if (!IsPowerOfTwo(image.sectionAlignment) || !IsPowerOfTwo(image.fileAlignment) ||
+      image.fileAlignment > kLargestFileAlignment) {
+    throw ImageError("its section or file alignment is not a power of two (of at most 64 KiB for the file)");
   }
   if (!Within(image.sectionTable, kSectionHeaderSize * sectionCount, file.size())) {
     throw ImageError("its section table is cut short");

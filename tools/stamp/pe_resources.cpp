@@ -67,11 +67,12 @@ class TreeReader {
     return image_.At(root_.address + uint32_t(offset), uint32_t(size));
   }
 
-  ResourceName Name(uint32_t field) const {
+  ResourceName Name(uint32_t field) {
     if (!(field & kSubdirectory)) return ResourceName::Integer(uint16_t(field));
     const uint32_t offset = field & ~kSubdirectory;
     const uint32_t length = Get(Bytes(offset, 2), 0, 2);
     std::span<const uint8_t> units = Bytes(offset + 2, uint64_t(length) * 2);
+    Copy(units.size());
     std::string text;
     for (uint32_t i = 0; i < length; ++i) AppendUnit(text, Get(units, 2 * i, 2));
     return ResourceName::String(std::move(text));
@@ -82,6 +83,10 @@ class TreeReader {
     std::span<const uint8_t> header = Bytes(offset, kDirectoryHeaderSize);
     const uint32_t count = Get(header, 12, 2) + Get(header, 14, 2);
     std::span<const uint8_t> entries = Bytes(uint64_t(offset) + kDirectoryHeaderSize, uint64_t(count) * kEntrySize);
+    // Each entry of a tree is its own 8 bytes: one read more than once is a
+    // loop or a tree of few bytes that would make millions of resources.
+    entriesRead_ += count;
+    if (entriesRead_ * kEntrySize > root_.size) throw ImageError("its resource tree refers to its parts more than once");
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t nameField = Get(entries, kEntrySize * i, 4), target = Get(entries, kEntrySize * i + 4, 4);
       const bool leaf = level == kLevels - 1;
@@ -96,19 +101,23 @@ class TreeReader {
   void ReadData(uint32_t offset, const std::vector<ResourceName>& path) {
     std::span<const uint8_t> entry = Bytes(offset, kDataEntrySize);
     const uint32_t size = Get(entry, 4, 4);
-    // Entries may share data: bounded by the file, a tree of a few bytes
-    // cannot make copies of gigabytes.
-    copied_ += size;
-    if (copied_ > image_.file.size()) throw ImageError("its resource tree holds more data than the file");
+    Copy(size);
     if (path[2].isInteger == false) throw ImageError("its resource tree names a language by a string");
     std::span<const uint8_t> data = image_.At(Get(entry, 0, 4), size);
     entries_.push_back({path[0], path[1], path[2].id, {data.begin(), data.end()}});
   }
 
+  // Entries may share data and names: bounded by the file, a tree of a few
+  // bytes cannot make copies of gigabytes.
+  void Copy(uint64_t size) {
+    copied_ += size;
+    if (copied_ > image_.file.size()) throw ImageError("its resource tree holds more data than the file");
+  }
+
   const Image& image_;
   DataDirectory root_;
   std::vector<ResourceEntry> entries_;
-  uint64_t copied_ = 0;
+  uint64_t copied_ = 0, entriesRead_ = 0;
 };
 
 // Named entries first, in the order of their UTF-16 code units; then ids, ascending.
