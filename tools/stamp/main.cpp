@@ -245,7 +245,8 @@ Program LoadProgram(const Options& options) {
   std::optional<std::string> file = ReadFile(options.exe);
   if (file && pe::LooksLikeImage(Bytes(*file))) {
     try {
-      return {true, *file, pe::StampableResources(Bytes(*file))};
+      std::vector<resources::ResourceEntry> entries = pe::StampableResources(Bytes(*file));
+      return {true, std::move(*file), std::move(entries)};
     } catch (const pe::ImageError& error) {
       throw std::runtime_error(exe + ": " + error.what());
     }
