@@ -35,7 +35,7 @@ struct Image {
 
   DataDirectory Directory(uint32_t index) const;
   // The `size` bytes at `rva` as the file holds them; throws when no
-  // section's file data holds them all.
+  // section maps them all from the file.
   std::span<const uint8_t> At(uint32_t rva, uint32_t size) const;
 };
 
