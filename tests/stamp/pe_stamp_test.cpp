@@ -88,7 +88,16 @@ TEST(PeStamp, CarriesEveryResourceOverAndMakesTheHeadersWhole) {
     entries.push_back({ResourceName::Integer(10), ResourceName::Integer(65535), 0, {}});
     const Bytes stamped = pe::WithResources(original, entries);
     const pe::Image image = pe::ReadImage(stamped);
-    EXPECT_EQ(Keys(pe::ReadResources(image)), Keys(entries));
+    const std::vector<ResourceEntry> written = pe::ReadResources(image);
+    EXPECT_EQ(Keys(written), Keys(entries));
+    // Each directory in the order the loader searches: names first, by their
+    // UTF-16 code units, then ids, ascending.
+    std::vector<std::string> types;
+    for (const ResourceEntry& entry : written) {
+      const std::string type = entry.type.isInteger ? std::to_string(entry.type.id) : entry.type.text;
+      if (types.empty() || types.back() != type) types.push_back(type);
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"BINARY", "TYP\xc3\x89", "6", "10", "23", "24"}));
 
     // The resources are the last section, where the resource directory points;
     // the headers count it, and the checksum is the file's.
