@@ -37,7 +37,7 @@ quillow_install_binary(quillow-stamp ${CMAKE_INSTALL_BINDIR})
 # the cross toolchain's strip (its resources are in the PE image itself).
 find_program(MINGW_STRIP x86_64-w64-mingw32-strip REQUIRED)
 get_target_property(windows_install_dir quillow-stamp QUILLOW_WINDOWS_INSTALL_DIR)
-install(CODE "quillow_install_stripped(\"${PROJECT_BINARY_DIR}/windows/quillow.exe\" \"${windows_install_dir}\"
+install(CODE "quillow_install_stripped(\"${QUILLOW_WINDOWS_PROGRAM}\" \"${windows_install_dir}\"
               \"${MINGW_STRIP}\")")
 quillow_system_modules(${PROJECT_SOURCE_DIR} QUILLOW_SYSTEM_MODULES)
 foreach(module IN LISTS QUILLOW_SYSTEM_MODULES)
