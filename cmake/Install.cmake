@@ -1,6 +1,7 @@
 # What `cmake --install` puts on a machine, and the Debian package cpack makes
-# of it: the program and quillow-stamp, the layer's system directory with its
-# modules, the desktop entry and icons, man pages, the README and the licence.
+# of it: the program and quillow-stamp, the Windows program quillow-stamp
+# copies, the layer's system directory with its modules, the desktop entry
+# and icons, man pages, the README and the licence.
 # Binaries are installed stripped: debugging information stays in the build.
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/install_stripped.cmake\")")
 
@@ -32,6 +33,12 @@ endfunction()
 
 quillow_install_binary(quillow ${CMAKE_INSTALL_BINDIR})
 quillow_install_binary(quillow-stamp ${CMAKE_INSTALL_BINDIR})
+# The Windows program, which quillow-stamp --windows copies: stripped with
+# the cross toolchain's strip (its resources are in the PE image itself).
+find_program(MINGW_STRIP x86_64-w64-mingw32-strip REQUIRED)
+get_target_property(windows_install_dir quillow-stamp QUILLOW_WINDOWS_INSTALL_DIR)
+install(CODE "quillow_install_stripped(\"${QUILLOW_WINDOWS_PROGRAM}\" \"${windows_install_dir}\"
+              \"${MINGW_STRIP}\")")
 quillow_system_modules(${PROJECT_SOURCE_DIR} QUILLOW_SYSTEM_MODULES)
 foreach(module IN LISTS QUILLOW_SYSTEM_MODULES)
   quillow_install_binary(${module} ${QUILLOW_SYSTEM_INSTALL_DIR})

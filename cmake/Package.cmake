@@ -11,7 +11,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Each copy of the program carries one .torrent and downloads its content into a
 folder the user picks, showing progress in a small window (or the terminal,
 without a display), and resumes where it stopped. quillow-stamp makes such a
-copy for another .torrent without a compiler.")
+copy for another .torrent without a compiler, for Linux or for Windows.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -6,14 +6,17 @@ root it installs it with apt-get (and removes it afterwards); elsewhere it
 unpacks it into a temporary folder. Either way the packaged programs then run
 end to end in the terminal, in a private network namespace that has only
 loopback: --help and --version, and the distributor's one command
-(quillow-stamp --payload with a web seed, the stamped copy downloading it).
+(quillow-stamp --payload with a web seed, the stamped copy downloading it),
+for Linux and, from the Windows program the package installs, for Windows
+(its PE image read back with the cross toolchain's objdump).
 
     deb_test.py --cpack CPACK --config CPackConfig.cmake --prefix DIR --system-dir DIR
-                --private-network SCRIPT --e2e-dir DIR
+                --windows-dir DIR --private-network SCRIPT --e2e-dir DIR
 """
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -21,6 +24,7 @@ import sys
 import tempfile
 
 PORT = 8080
+OBJDUMP = "x86_64-w64-mingw32-objdump"
 
 
 def main():
@@ -30,6 +34,7 @@ def main():
     parser.add_argument("--config")
     parser.add_argument("--prefix")
     parser.add_argument("--system-dir")
+    parser.add_argument("--windows-dir")
     parser.add_argument("--private-network")
     parser.add_argument("--run-installed", metavar="BINDIR", help="(inside the namespace) the end-to-end run")
     args = parser.parse_args()
@@ -75,6 +80,8 @@ def package(args, root):
                 f"{share}/applications/quillow.desktop", f"{share}/man/man1/quillow.1.gz",
                 f"{share}/man/man1/quillow-stamp.1.gz", f"{share}/doc/quillow/README.md",
                 f"{share}/doc/quillow/LICENSE"]
+    windows_program = args.prefix.lstrip("/") + f"/{args.windows_dir}/quillow.exe"
+    expected.append(windows_program)
     expected += [f"{share}/icons/hicolor/{n}x{n}/apps/quillow.png" for n in (16, 32, 64, 128, 256)]
     contents = output(["dpkg-deb", "-c", deb])
     for path in expected:
@@ -85,6 +92,8 @@ def package(args, root):
     for binary in expected[:3]:
         sections = output(["readelf", "-S", "-W", os.path.join(unpacked, binary)])
         e2e.check(".symtab" not in sections and ".debug_info" not in sections, f"{binary} is not stripped")
+    sections = output([OBJDUMP, "-h", os.path.join(unpacked, windows_program)])
+    e2e.check(".debug_info" not in sections, f"{windows_program} is not stripped")
     with open(os.path.join(unpacked, expected[3])) as entry:
         e2e.check("StartupWMClass=Quillow\n" in entry.read(), "the desktop entry names another window class")
 
@@ -133,6 +142,31 @@ def run_installed(bindir, root):
         server.stop()
     with open(payload, "rb") as sent, open(os.path.join(destination, os.path.basename(payload)), "rb") as got:
         e2e.check(hashlib.sha1(sent.read()).digest() == hashlib.sha1(got.read()).digest(), "the download differs")
+
+    # The same payload made into a Windows downloader, from the installed
+    # Windows program: it carries the torrent the Linux one carries.
+    windows = os.path.join(root, "payload-downloader.exe")
+    output([stamp, "--windows", "--payload", payload, "--web-seed", f"http://127.0.0.1:{PORT}/", "--output", windows])
+    torrent = windows_torrent(windows)
+    e2e.check(torrent.startswith(b"d") and b"4:name20:deb test payload.bin" in torrent, f"BINARY 107 is {torrent[:80]}")
+    with open(downloader, "rb") as linux:
+        e2e.check(torrent in linux.read(), "the Windows downloader carries another torrent than the Linux one")
+
+
+def windows_torrent(exe):
+    """The BINARY 107 of a Windows program, where objdump finds it."""
+    headers, private = output([OBJDUMP, "-h", exe]), output([OBJDUMP, "-p", exe])
+    sections = re.findall(r"^\s*\d+ (\S+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)", headers, re.M)
+    e2e.check(sections and sections[-1][0] == ".rsrc", f"the resources are not the last section:\n{headers}")
+    base = int(re.search(r"^ImageBase\s+([0-9a-f]+)", private, re.M).group(1), 16)
+    leaf = re.search(r"\]: BINARY, .*?Entry: ID: 0x00006b.*?Leaf: Addr: 0x([0-9a-f]+), Size: 0x([0-9a-f]+)", private,
+                     re.S)
+    e2e.check(leaf, f"no BINARY 107 in the resources:\n{private}")
+    address, size = (int(field, 16) for field in leaf.groups())
+    _, vma, offset = sections[-1]
+    with open(exe, "rb") as image:
+        image.seek(int(offset, 16) + base + address - int(vma, 16))
+        return image.read(size)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
     portable_test.py needed|glibc BINARY...
     portable_test.py exports PROGRAM EXPORTS_MAP LAYER_LIBRARY MODULE...
     portable_test.py size PROGRAM RESOURCE_ARCHIVE STAMP MAKETORRENT
+    portable_test.py windows-size WINDOWS_PROGRAM STAMP MAKETORRENT
 
 needed   each binary's NEEDED entries name only the C library's own files
 glibc    no binary requires a symbol version newer than GLIBC_2.35
@@ -11,6 +12,8 @@ exports  the program exports the layer's entry points of EXPORTS_MAP and
          nothing else (none of the engine's, TLS's or the C++ runtime's), and
          each of them that a module imports
 size     a stamped copy, stripped as it is installed, is at most 12 MB
+windows-size  a Windows downloader stamped from the Windows program, stripped
+         as it is installed, is at most 16 MiB
 """
 import os
 import re
@@ -22,6 +25,7 @@ C_LIBRARY = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2", "libpthread.so.0"
              "librt.so.1", "libresolv.so.2"}
 NEWEST_GLIBC = (2, 35)
 SIZE_LIMIT = 12 * 1024 * 1024
+WINDOWS_SIZE_LIMIT = 16 * 1024 * 1024
 # Symbols the linker defines in every executable.
 LINKER_MADE = {"_IO_stdin_used", "__bss_start", "_edata", "_end"}
 
@@ -70,25 +74,42 @@ def exports(program, exports_map, layer, *modules):
     return problems
 
 
+def stamped_size(folder, program, stamp, maketorrent):
+    """The size of `program` stamped with a small torrent, in bytes."""
+    torrent, stamped = os.path.join(folder, "t.torrent"), os.path.join(folder, "copy")
+    with open(os.path.join(folder, "payload"), "wb") as payload:
+        payload.write(b"payload\n" * 1024)
+    output(maketorrent, "--payload", os.path.join(folder, "payload"), "--output", torrent,
+           "--web-seed", "http://127.0.0.1:8080/payload")
+    output(stamp, "--torrent", torrent, "--exe", program, "--output", stamped)
+    return os.path.getsize(stamped)
+
+
+def checked_size(name, size, limit):
+    print(f"{name}, stripped: {size} bytes ({size / 1048576:.2f} MiB)")
+    return [f"the {name} is {size} bytes, over {limit}"] if size > limit else []
+
+
 def size(program, archive, stamp, maketorrent):
     with tempfile.TemporaryDirectory(prefix="quillow-size-") as folder:
-        stripped, torrent, stamped = (os.path.join(folder, name) for name in ("quillow", "t.torrent", "copy"))
+        stripped = os.path.join(folder, "quillow")
         # As cmake --install makes the installed program: stripped, its resources appended again.
         output("strip", "-o", stripped, program)
         with open(archive, "rb") as resources, open(stripped, "ab") as copy:
             copy.write(resources.read())
-        with open(os.path.join(folder, "payload"), "wb") as payload:
-            payload.write(b"payload\n" * 1024)
-        output(maketorrent, "--payload", os.path.join(folder, "payload"), "--output", torrent,
-               "--web-seed", "http://127.0.0.1:8080/payload")
-        output(stamp, "--torrent", torrent, "--exe", stripped, "--output", stamped)
-        bytes_ = os.path.getsize(stamped)
-        print(f"stamped copy, stripped: {bytes_} bytes ({bytes_ / 1048576:.2f} MB)")
-        return [f"the stamped copy is {bytes_} bytes, over {SIZE_LIMIT}"] if bytes_ > SIZE_LIMIT else []
+        return checked_size("stamped copy", stamped_size(folder, stripped, stamp, maketorrent), SIZE_LIMIT)
+
+
+def windows_size(program, stamp, maketorrent):
+    with tempfile.TemporaryDirectory(prefix="quillow-size-") as folder:
+        stripped = os.path.join(folder, "quillow.exe")
+        output("x86_64-w64-mingw32-strip", "-o", stripped, program)  # as cmake --install does
+        return checked_size("Windows downloader", stamped_size(folder, stripped, stamp, maketorrent),
+                            WINDOWS_SIZE_LIMIT)
 
 
 def main():
-    cases = {"needed": needed, "glibc": glibc, "exports": exports, "size": size}
+    cases = {"needed": needed, "glibc": glibc, "exports": exports, "size": size, "windows-size": windows_size}
     problems = cases[sys.argv[1]](*sys.argv[2:])
     for problem in problems:
         print(problem)

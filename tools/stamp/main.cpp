@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "file_state.h"
 #include "make_torrent.h"
 #include "package.h"
+#include "pe_stamp.h"
 #include "printable_text.h"
 #include "refusal.h"
 
@@ -28,10 +32,12 @@ constexpr const char* kHelp =
     "usage: quillow-stamp --payload FILE --web-seed URL [--start-page URL] [--tracker URL]...\n"
     "                     --output FILE [--exe FILE]\n"
     "       quillow-stamp --torrent FILE --output FILE [--exe FILE]\n"
+    "       quillow-stamp --windows ...   (either of the above, for a Windows downloader)\n"
     "\n"
     "Writes a copy of the Quillow program that downloads the content of another\n"
     ".torrent: the copy carries it as its embedded torrent (resource BINARY 107)\n"
-    "and is otherwise the same program. No compiler is needed.\n"
+    "and is otherwise the same program. No compiler is needed; a Windows copy is\n"
+    "made here too, with no Windows tool.\n"
     "\n"
     "  --payload FILE    make the torrent of FILE (the engine's piece size, hashed\n"
     "                    on all cores)\n"
@@ -43,13 +49,17 @@ constexpr const char* kHelp =
     "  --torrent FILE    a .torrent made elsewhere, instead of --payload\n"
     "  --output FILE     the program to write (mode 0755); written whole or not at all,\n"
     "                    and never over the payload, the torrent or the program copied\n"
-    "  --exe FILE        the program to copy (default: quillow beside this tool)\n"
+    "  --windows         write a Windows downloader (.exe) from the Windows program\n"
+    "                    this build made, or that the package installed\n"
+    "  --exe FILE        the program to copy (default: quillow beside this tool); a\n"
+    "                    Windows program (a PE image) makes a Windows downloader\n"
     "\n"
     "The torrent is refused, with the reason, when the program would report it as\n"
     "corrupt or the engine would refuse or change it: a name it drops, cuts or\n"
     "rewrites (\".\", \"..\", longer than 240 bytes, a backslash), a web seed or\n"
     "tracker it would not use or cannot reach (a port of 0 or over 65535, a line\n"
-    "break). So is an empty payload, and one that changes while it is hashed.\n";
+    "break). So is an empty payload, and one that changes while it is hashed; and\n"
+    "a signed Windows program (stamp it first, then sign the copy).\n";
 
 constexpr uint16_t kLanguage = 0x0409;
 
@@ -57,12 +67,30 @@ struct Options {
   std::filesystem::path torrent, payload, output, exe;
   std::string webSeed, startPage;
   std::vector<std::string> trackers;
+  bool windows = false;
 };
+
+// The Windows program for --windows without --exe: the one the build made
+// beside this tool, or the one the package installed.
+std::filesystem::path DefaultWindowsProgram(const std::filesystem::path& tools) {
+  const std::filesystem::path built = tools / "windows" / "quillow.exe";
+  std::error_code error;
+  if (std::filesystem::exists(built, error)) return built;
+  return (tools / QUILLOW_WINDOWS_PROGRAM_FROM_BINDIR).lexically_normal();
+}
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  int values = 0;  // arguments given as name and value
+  for (int i = 1; i < argc; i += 2) {
     std::string name = argv[i];
+    if (name == "--windows") {
+      options.windows = true;
+      --i;
+      continue;
+    }
+    if (i + 1 == argc) return std::nullopt;
+    values += 2;
     if (name == "--torrent") options.torrent = argv[i + 1];
     else if (name == "--payload") options.payload = argv[i + 1];
     else if (name == "--web-seed") options.webSeed = argv[i + 1];
@@ -74,44 +102,48 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   }
   const bool made = !options.payload.empty();
   const bool recipe = !options.webSeed.empty() || !options.startPage.empty() || !options.trackers.empty();
-  if (argc % 2 == 0 || options.output.empty() || made == !options.torrent.empty()) return std::nullopt;
+  if (values + 1 + options.windows != argc || options.output.empty() || made == !options.torrent.empty()) {
+    return std::nullopt;
+  }
   if (made ? options.webSeed.empty() : recipe) return std::nullopt;
-  if (options.exe.empty()) options.exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillow";
+  if (options.exe.empty()) {
+    const std::filesystem::path tools = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    options.exe = options.windows ? DefaultWindowsProgram(tools) : tools / "quillow";
+  }
   return options;
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path& path, std::streamsize limit = -1) {
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes;
-  if (limit < 0) {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } else {
-    bytes.resize(size_t(limit));
-    in.read(bytes.data(), limit);
-  }
-  if (in.bad() || (limit >= 0 && in.gcount() != limit)) return std::nullopt;
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) return std::nullopt;
   return bytes;
 }
 
-// The archive with `torrent` as BINARY 107, in place of the one it had.
-std::vector<uint8_t> StampedArchive(std::vector<resources::ResourceEntry> entries, const std::string& torrent) {
+// The resources with `torrent` as BINARY 107, in place of the one they had.
+std::vector<resources::ResourceEntry> WithTorrent(std::vector<resources::ResourceEntry> entries,
+                                                  const std::string& torrent) {
   const auto type = resources::ResourceName::String("BINARY");
   const auto name = resources::ResourceName::Integer(IDR_TORRENT);
   std::vector<uint8_t> data(torrent.begin(), torrent.end());
   for (auto& entry : entries) {
     if (entry.type == type && entry.name == name) {
       entry.data = std::move(data);
-      return resources::WriteArchive(entries);
+      return entries;
     }
   }
   entries.push_back({type, name, kLanguage, std::move(data)});
-  return resources::WriteArchive(entries);
+  return entries;
+}
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 // Writes a temporary file beside `output` and renames it over `output`, so a
 // reader never sees a half-written program.
-bool WriteWhole(const std::filesystem::path& output, const std::string& program, const std::vector<uint8_t>& archive) {
+bool WriteWhole(const std::filesystem::path& output, std::initializer_list<std::span<const uint8_t>> parts) {
   std::filesystem::path directory = output.parent_path().empty() ? "." : output.parent_path();
   std::string temporary = (directory / ".quillow-stamp-XXXXXX").string();
   int fd = mkstemp(temporary.data());
@@ -126,7 +158,7 @@ bool WriteWhole(const std::filesystem::path& output, const std::string& program,
     }
     return true;
   };
-  bool ok = writeAll(program.data(), program.size()) && writeAll(archive.data(), archive.size()) &&
+  bool ok = std::all_of(parts.begin(), parts.end(), [&](auto part) { return writeAll(part.data(), part.size()); }) &&
             fchmod(fd, 0755) == 0 && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok && std::rename(temporary.c_str(), output.c_str()) == 0) return true;
@@ -198,6 +230,43 @@ std::string MakePayloadTorrent(const Options& options) {
   return std::string(torrent.begin(), torrent.end());
 }
 
+// The program a copy is made of: the Windows program whole, or the Linux
+// program's image before its resource archive; and its resources.
+struct Program {
+  bool windows = false;
+  std::string image;
+  std::vector<resources::ResourceEntry> resources;
+};
+
+// The program --exe names (or the default), checked before a payload is
+// hashed; throws with the reason when no copy can be made of it.
+Program LoadProgram(const Options& options) {
+  const std::string exe = options.exe.string();
+  std::optional<std::string> file = ReadFile(options.exe);
+  if (file && pe::LooksLikeImage(Bytes(*file))) {
+    try {
+      std::vector<resources::ResourceEntry> entries = pe::StampableResources(Bytes(*file));
+      return {true, std::move(*file), std::move(entries)};
+    } catch (const pe::ImageError& error) {
+      throw std::runtime_error(exe + ": " + error.what());
+    }
+  }
+  if (options.windows) {
+    if (!file) throw std::runtime_error(exe + ": cannot read the Windows program: " + std::strerror(errno));
+    if (file->starts_with("\x7f" "ELF")) {
+      throw std::runtime_error(exe + ": is a Linux program; --windows makes a copy of the Windows program "
+                                     "(quillow.exe, a PE image)");
+    }
+    throw std::runtime_error(exe + ": not a Windows program (no PE headers)");
+  }
+  std::optional<resources::FileArchive> archive = resources::ReadFileArchive(options.exe);
+  if (!archive || !file || archive->programSize > file->size()) {
+    throw std::runtime_error(exe + ": not a Quillow program carrying a resource archive");
+  }
+  file->resize(archive->programSize);
+  return {false, std::move(*file), std::move(archive->entries)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +280,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (std::optional<std::string> refusal = OutputRefusal(*options)) return Fail(*refusal);
+  Program program;
+  try {
+    program = LoadProgram(*options);
+  } catch (const std::exception& failure) {
+    return Fail(failure.what());
+  }
   std::optional<std::string> torrent;
   if (!options->payload.empty()) {
     try {
@@ -224,11 +299,10 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path& source = options->payload.empty() ? options->torrent : options->payload;
   if (std::optional<std::string> refusal = Refusal(*torrent)) return Fail(source.string() + ": " + *refusal);
-  std::optional<resources::FileArchive> archive = resources::ReadFileArchive(options->exe);
-  if (!archive) return Fail(options->exe.string() + ": not a Quillow program carrying a resource archive");
-  std::optional<std::string> program = ReadFile(options->exe, std::streamsize(archive->programSize));
-  if (!program) return Fail(options->exe.string() + ": cannot read: " + std::strerror(errno));
-  if (!WriteWhole(options->output, *program, StampedArchive(std::move(archive->entries), *torrent)))
-    return Fail(options->output.string() + ": cannot write: " + std::strerror(errno));
+  const auto resources = WithTorrent(std::move(program.resources), *torrent);
+  const bool written = program.windows
+                           ? WriteWhole(options->output, {pe::WithResources(Bytes(program.image), resources)})
+                           : WriteWhole(options->output, {Bytes(program.image), resources::WriteArchive(resources)});
+  if (!written) return Fail(options->output.string() + ": cannot write: " + std::strerror(errno));
   return 0;
 }
