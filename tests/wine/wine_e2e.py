@@ -79,8 +79,14 @@ class Wine:
     def __init__(self, args, root):
         self.args = args
         self.prefix = os.path.join(root, "prefix")
-        # Hard links: the copy costs nothing, and Wine replaces the files it changes.
+        # Hard links cost nothing, but wineserver writes the registry into its
+        # files in place: those are copied for real, or every copy would share them.
         subprocess.run(["cp", "-al", args.prefix, self.prefix], check=True, timeout=WAIT)
+        for name in os.listdir(self.prefix):
+            if name.endswith(".reg"):
+                path = os.path.join(self.prefix, name)
+                shutil.copy2(path, path + ".own")
+                os.replace(path + ".own", path)
         self.keep_profile_inside()
         self.desktop = Desktop(root)
         self.env = dict(self.desktop.env, WINEPREFIX=self.prefix, WINEDEBUG="-all",
@@ -363,9 +369,10 @@ def case_changed_behind_its_back(c):
         file.seek(1 << 20)
         file.write(b"x" * (1 << 20))
     text = c.wine.box("Torrent Problem!")
-    check("the file was changed by another program" in text and NAME in text, f"the box: {text!r}")
-    check(c.progress() < 100 or not any(w.title == "Download complete!" for w in c.wine.windows()),
-          "shown complete")
+    where = f"{FOLDER}\\{NAME}"
+    check(text == f"Download stopped: the file was changed by another program ({where})", f"the box: {text!r}")
+    c.wine.until(lambda ws: any(t.startswith("Paused - ") for w in ws if w.title == TITLE for t in w.texts()),
+                 "the download paused")
     c.close_program(program, "first run")
 
     again = c.start()
