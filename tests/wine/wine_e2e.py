@@ -201,6 +201,12 @@ def exit_code(process, which):
         raise Failure(f"the {which} did not end")
 
 
+def progress(windows):
+    """The main window's progress bar, in percent; -1 without one."""
+    bars = [w.child("msctls_progress32") for w in windows if w.title == TITLE]
+    return int(bars[0]["value"]) if bars and bars[0] else -1
+
+
 def bar_filled_at_right_end(shot, bar):
     """Whether the progress bar's colour at its left end (its fill) also covers a good part
     of its right end: true for a full bar, false for one that is not half full."""
@@ -244,7 +250,7 @@ class Case:
         return self.wine.window(TITLE)
 
     def progress(self):
-        return int(self.main_window().child("msctls_progress32")["value"])
+        return progress(self.wine.windows())
 
     def downloaded(self, folder=FOLDER):
         path = os.path.join(self.wine.unix_path(folder), NAME)
@@ -326,7 +332,7 @@ def case_interrupt_resume(c):
     c.server = e2e.CountingWebSeed(c.www)
     e2e.CountingHandler.RATE = 2_000_000  # a few seconds for the whole
     program = c.start()
-    c.wine.until(lambda ws: 30 <= c.progress() < 90, "the download a third done", timeout=WAIT)
+    c.wine.until(lambda ws: 30 <= progress(ws) < 60, "the download a third done")
     shot = c.wine.screenshot(os.path.join(c.args.screenshots, "wine-download-midway.png"))
     check(not bar_filled_at_right_end(shot, c.main_window().child("msctls_progress32")["rect"]),
           "the bar is drawn full midway")
@@ -357,7 +363,7 @@ def case_dead_web_seed(c):
     c.close_program(program, "program")
 
 
-def case_changed_behind_its_back(c):
+def case_changed_while_seeding(c):
     """A completed download overwritten by another program: the download stops with the reason
     and is never shown complete with those bytes; the next run fetches them again."""
     c.make_program(size="4M")
@@ -379,6 +385,44 @@ def case_changed_behind_its_back(c):
     c.wine.box("Download complete!")
     check(c.downloaded() == c.payload(), "complete with the wrong bytes")
     c.close_program(again, "second run")
+
+
+def case_changed_while_downloading(c):
+    """Pieces already downloaded overwritten by another program while the download runs: the
+    download is not shown complete with them; the box says why, they are fetched again, and
+    then it completes with the right bytes."""
+    c.make_program(size="8M")
+    c.server = e2e.CountingWebSeed(c.www)
+    e2e.CountingHandler.RATE = 2_000_000
+    program = c.start()
+    c.wine.until(lambda ws: 20 <= progress(ws) < 80, "the download a fifth done")
+    check(overwrite_pieces_there(c, 16) > 0, "no piece was there yet")
+    e2e.CountingHandler.RATE = 1_000_000_000
+    windows = c.wine.until(lambda ws: [w.title for w in ws if w.title in ("Torrent Problem!", "Download complete!")],
+                           "a box")
+    check(windows == ["Torrent Problem!"], f"shown complete: {windows}")
+    text = c.wine.box("Torrent Problem!")
+    check(text == f"Download not complete: the file was changed by another program ({FOLDER}\\{NAME}). "
+                  "What it changed is fetched again.", f"the box: {text!r}")
+    c.wine.box("Download complete!")
+    check(c.downloaded() == c.payload(), "complete with the wrong bytes")
+    c.close_program(program, "program")
+
+
+def overwrite_pieces_there(c, count):
+    """Overwrites, as another program would, up to `count` pieces (64 KiB) that are already
+    in the downloaded file with their right bytes; answers how many."""
+    piece = 65536
+    with open(os.path.join(c.www, NAME), "rb") as file:
+        want = file.read()
+    with open(os.path.join(c.wine.unix_path(FOLDER), NAME), "r+b") as file:
+        have = file.read()
+        there = [start for start in range(0, len(want), piece)
+                 if have[start:start + piece] == want[start:start + piece]][:count]
+        for start in there:
+            file.seek(start)
+            file.write(b"x" * piece)
+    return len(there)
 
 
 def case_https(c):
