@@ -5,10 +5,11 @@ Each case stamps the Windows program with a test torrent, runs it under Wine
 on a private X display, and works its windows through a small Windows program
 (driver.exe) that reads and presses them from inside Windows. Everything runs
 in one private network namespace that has only loopback: the display, the
-case's own copy of the booted Wine prefix (its wineserver makes the sockets),
-the web seed on 127.0.0.1. Every wait is bounded.
+case's own copy of the booted Wine prefix (QUILLOW_WINE_PREFIX; every Wine
+process of the case runs in that copy, through tests/support/wine, since its
+wineserver makes the sockets), the web seed on 127.0.0.1. Every wait is bounded.
 
-    wine_e2e.py CASE --exe QUILLOW.EXE --driver DRIVER.EXE --prefix BOOTED_PREFIX
+    QUILLOW_WINE_PREFIX=BOOTED_PREFIX wine_e2e.py CASE --exe QUILLOW.EXE --driver DRIVER.EXE
                 --stamp TOOL --maketorrent TOOL --screenshots DIR
 """
 import argparse
@@ -22,8 +23,9 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "program", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
+SUPPORT = os.path.join(HERE, "..", "..", "support")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "program", "e2e"))
+sys.path.insert(0, SUPPORT)
 import e2e  # noqa: E402
 from desktop import Desktop, Screenshot  # noqa: E402
 from e2e import Failure, check  # noqa: E402
@@ -79,19 +81,12 @@ class Wine:
     def __init__(self, args, root):
         self.args = args
         self.prefix = os.path.join(root, "prefix")
-        # Hard links cost nothing, but wineserver writes the registry into its
-        # files in place: those are copied for real, or every copy would share them.
-        subprocess.run(["cp", "-al", args.prefix, self.prefix], check=True, timeout=WAIT)
-        for name in os.listdir(self.prefix):
-            if name.endswith(".reg"):
-                path = os.path.join(self.prefix, name)
-                shutil.copy2(path, path + ".own")
-                os.replace(path + ".own", path)
-        self.keep_profile_inside()
         self.desktop = Desktop(root)
-        self.env = dict(self.desktop.env, WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env = dict(self.desktop.env, WINEPREFIX=self.prefix)
         self.processes = []
+        os.makedirs(self.prefix)
+        self.driver("dump")  # the first run makes the copy and starts its wineserver
+        self.keep_profile_inside()
 
     def keep_profile_inside(self):
         """Wine links the profile's Desktop, Documents, … to the home folder of whoever
@@ -111,15 +106,18 @@ class Wine:
         check(windows_path.startswith("C:\\"), windows_path)
         return os.path.join(self.prefix, "drive_c", *windows_path[3:].split("\\"))
 
+    def command(self, *args):
+        return [os.path.join(SUPPORT, "wine"), "--keep-prefix", self.prefix, *args]
+
     def start(self, exe, log):
         with open(log, "ab") as output:
-            process = subprocess.Popen(["wine", exe], env=self.env, stdin=subprocess.DEVNULL, stdout=output,
+            process = subprocess.Popen(self.command(exe), env=self.env, stdin=subprocess.DEVNULL, stdout=output,
                                        stderr=subprocess.STDOUT)
         self.processes.append(process)
         return process
 
     def driver(self, *args):
-        result = subprocess.run(["wine", self.args.driver, *args], env=self.env, stdin=subprocess.DEVNULL,
+        result = subprocess.run(self.command(self.args.driver, *args), env=self.env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=WAIT)
         lines = result.stdout.decode("utf-8", "replace").splitlines()
         check(result.returncode == 0, f"driver {' '.join(args)}: {lines}")
@@ -457,13 +455,14 @@ CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startsw
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
-    for option in ("exe", "driver", "prefix", "stamp", "maketorrent", "screenshots"):
+    for option in ("exe", "driver", "stamp", "maketorrent", "screenshots"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     if not e2e.inside_private_network():
         return 1
-    # Beside the booted prefix: its copy is made of hard links.
-    root = tempfile.mkdtemp(prefix=f"e2e-{args.case}-", dir=os.path.dirname(os.path.abspath(args.prefix)))
+    # Beside the booted prefix: its copy links the system's libraries.
+    booted = os.path.abspath(os.environ["QUILLOW_WINE_PREFIX"])
+    root = tempfile.mkdtemp(prefix=f"e2e-{args.case}-", dir=os.path.dirname(booted))
     case = None
     try:
         case = Case(args, root)
