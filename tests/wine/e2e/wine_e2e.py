@@ -85,8 +85,12 @@ class Wine:
         self.env = dict(self.desktop.env, WINEPREFIX=self.prefix)
         self.processes = []
         os.makedirs(self.prefix)
-        self.driver("dump")  # the first run makes the copy and starts its wineserver
-        self.keep_profile_inside()
+        try:
+            self.driver("dump")  # the first run makes the copy and starts its wineserver
+            self.keep_profile_inside()
+        except BaseException:
+            self.close()
+            raise
 
     def keep_profile_inside(self):
         """Wine links the profile's Desktop, Documents, … to the home folder of whoever
@@ -305,7 +309,7 @@ def case_about_and_second_copy(c):
     c.wine.menu_command(window, "Help", "About")
     about = c.wine.window("About Quillow")
     with open(os.path.join(HERE, "..", "..", "res", "about.txt"), encoding="utf-8") as file:
-        expected = file.read().strip().replace("\n", "\r\n")
+        expected = file.read().rstrip("\n").replace("\n", "\r\n")
     shown = about.child("Edit")["text"]
     check(shown == expected, f"the About text: {shown[:200]!r}")
     c.wine.driver("click", about.child("Button", "OK")["handle"])
