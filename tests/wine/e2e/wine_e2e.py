@@ -308,7 +308,7 @@ def case_about_and_second_copy(c):
     window = c.main_window()
     c.wine.menu_command(window, "Help", "About")
     about = c.wine.window("About Quillow")
-    with open(os.path.join(HERE, "..", "..", "res", "about.txt"), encoding="utf-8") as file:
+    with open(os.path.join(HERE, "..", "..", "..", "res", "about.txt"), encoding="utf-8") as file:
         expected = file.read().rstrip("\n").replace("\n", "\r\n")
     shown = about.child("Edit")["text"]
     check(shown == expected, f"the About text: {shown[:200]!r}")
