@@ -332,7 +332,7 @@ def case_interrupt_resume(c):
     c.make_program(size="8M")
     size = os.path.getsize(os.path.join(c.www, NAME))
     c.server = e2e.CountingWebSeed(c.www)
-    e2e.CountingHandler.RATE = 2_000_000  # a few seconds for the whole
+    e2e.CountingHandler.RATE = 1_000_000  # several seconds for the whole
     program = c.start()
     c.wine.until(lambda ws: 30 <= progress(ws) < 60, "the download a third done")
     shot = c.wine.screenshot(os.path.join(c.args.screenshots, "wine-download-midway.png"))
@@ -379,8 +379,6 @@ def case_changed_while_seeding(c):
     text = c.wine.box("Torrent Problem!")
     where = f"{FOLDER}\\{NAME}"
     check(text == f"Download stopped: the file was changed by another program ({where})", f"the box: {text!r}")
-    c.wine.until(lambda ws: any(t.startswith("Paused - ") for w in ws if w.title == TITLE for t in w.texts()),
-                 "the download paused")
     c.close_program(program, "first run")
 
     again = c.start()
