@@ -4,7 +4,7 @@
 # and OpenSSL's static archives.
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libboost-dev libssl-dev libgtk-3-dev
   libwebkit2gtk-4.1-dev python3 dpkg-dev xz-utils debian-archive-keyring"
-TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick openssl"
+TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick openssl wine wine64"
 DEMO_PACKAGES="iproute2 util-linux busybox libgtk-3-0"
 FUZZ_PACKAGES="clang libclang-rt-dev"
 
