@@ -211,7 +211,7 @@ def progress(windows):
 
 def bar_filled_at_right_end(shot, bar):
     """Whether the progress bar's colour at its left end (its fill) also covers a good part
-    of its right end: true for a full bar, false for one that is not half full."""
+    of its right end: true for a full bar, false for one that ends well before it."""
     left, top, right, bottom = bar
     top, bottom = top + 4, bottom - 4
     strip = (right - left) // 10
