@@ -359,6 +359,18 @@ int TrustCertificate(const char* hex) {
   return 0;
 }
 
+// Waits for a top-level window of this title, looking every 10 ms: the
+// moment it appears, for bench/wine.py, without a driver start per look.
+int WaitForWindow(const char* hex, const char* seconds) {
+  const std::wstring title = Wide(FromHex(hex));
+  const ULONGLONG deadline = GetTickCount64() + 1000 * std::strtoull(seconds, nullptr, 10);
+  while (!FindWindowW(nullptr, title.c_str())) {
+    if (GetTickCount64() > deadline) return 1;
+    Sleep(10);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -378,6 +390,8 @@ int wmain(int argc, wchar_t** argv) {
   if (command == "close" && args.size() == 2) return Post(Window(args[1].c_str()), WM_CLOSE, 0);
   if (command == "minimize" && args.size() == 2) return ShowWindow(Window(args[1].c_str()), SW_MINIMIZE) >= 0 ? 0 : 1;
   if (command == "trust" && args.size() == 2) return TrustCertificate(args[1].c_str());
-  Print("error\tusage: driver dump | folder HEX | click HWND | menu HWND | command HWND ID | close HWND | minimize HWND | trust HEX");
+  if (command == "wait" && args.size() == 3) return WaitForWindow(args[1].c_str(), args[2].c_str());
+  Print("error\tusage: driver dump | folder HEX | click HWND | menu HWND | command HWND ID | close HWND | minimize HWND | trust HEX"
+        " | wait HEX SECONDS");
   return 2;
 }
