@@ -3,7 +3,7 @@
 # once per version into the user's cache, as the Linux engine is (Engine.cmake).
 set(QUILLOW_ENGINE_VERSION 2.0.8-1)
 # Part of the cache's name: raise it when build_engine_windows.sh builds differently.
-set(QUILLOW_ENGINE_RECIPE 2)
+set(QUILLOW_ENGINE_RECIPE 1)
 
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(cache $ENV{XDG_CACHE_HOME})
@@ -24,10 +24,8 @@ if(NOT IS_DIRECTORY ${QUILLOW_ENGINE_PREFIX})
 endif()
 
 list(APPEND CMAKE_FIND_ROOT_PATH ${QUILLOW_ENGINE_PREFIX})
+set(OPENSSL_ROOT_DIR ${QUILLOW_ENGINE_PREFIX})
 set(OPENSSL_USE_STATIC_LIBS TRUE)
-set(OPENSSL_INCLUDE_DIR ${QUILLOW_ENGINE_PREFIX}/include)
-set(OPENSSL_SSL_LIBRARY ${QUILLOW_ENGINE_PREFIX}/lib/libssl.a)
-set(OPENSSL_CRYPTO_LIBRARY ${QUILLOW_ENGINE_PREFIX}/lib/libcrypto.a)
 set(Boost_INCLUDE_DIR ${QUILLOW_ENGINE_PREFIX}/boost-include)
 set(Boost_NO_BOOST_CMAKE ON)
 find_package(LibtorrentRasterbar REQUIRED CONFIG)

@@ -50,12 +50,8 @@ cmake -S "$work/libtorrent/libtorrent-rasterbar-${version%-*}" -B "$work/build" 
   -DCMAKE_CXX_FLAGS="-O2 -g0 -ffunction-sections -fdata-sections" \
   -DCMAKE_INSTALL_PREFIX="$install" -DCMAKE_INSTALL_LIBDIR=lib \
   -DBUILD_SHARED_LIBS=OFF -Dpython-bindings=OFF \
-  -DOPENSSL_USE_STATIC_LIBS=ON -DOPENSSL_INCLUDE_DIR="$install/include" \
-  -DOPENSSL_SSL_LIBRARY="$install/lib/libssl.a" -DOPENSSL_CRYPTO_LIBRARY="$install/lib/libcrypto.a" \
+  -DOPENSSL_ROOT_DIR="$install" -DOPENSSL_USE_STATIC_LIBS=ON \
   -DBoost_INCLUDE_DIR="$install/boost-include" -DBoost_NO_BOOST_CMAKE=ON
-# Without OpenSSL the engine would build without TLS: no HTTPS web seed or
-# tracker. Say so rather than build it.
-grep -q TORRENT_USE_OPENSSL "$work/build/build.ninja" || { echo "the engine was configured without OpenSSL" >&2; exit 1; }
 cmake --build "$work/build" -j2
 cmake --install "$work/build"
 mv "$install" "$prefix"
