@@ -69,7 +69,7 @@ HRESULT TDocHostUIHandler::GetHostInfo(DOCHOSTUIINFO* info) {
   return S_OK;
 }
 
-HRESULT TDocHostUIHandler::ShowUI(DWORD, IOleInPlaceActiveObject*, IUnknown*, IOleInPlaceFrame*,
+HRESULT TDocHostUIHandler::ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
                                   IOleInPlaceUIWindow*) {
   return S_OK;
 }

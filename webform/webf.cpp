@@ -52,7 +52,7 @@ TWebf::TWebf(HWND window)
 }
 
 bool TWebf::ActivateInPlace(IOleObject* object, const RECT& client) {
-  return object->SetClientSite(&clientSite) == S_OK && object->SetHostNames(u"MyHost", u"MyDoc") == S_OK &&
+  return object->SetClientSite(&clientSite) == S_OK && object->SetHostNames(OLESTR("MyHost"), OLESTR("MyDoc")) == S_OK &&
          OleSetContainedObject(object, TRUE) == S_OK &&
          object->DoVerb(OLEIVERB_SHOW, nullptr, &clientSite, 0, hwnd, &client) == S_OK;
 }

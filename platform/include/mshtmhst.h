@@ -6,6 +6,7 @@
 // Handed across these interfaces but never used by the program.
 struct IDropTarget;
 struct IDataObject;
+struct IOleCommandTarget;
 
 DEFINE_GUID(IID_IDocHostUIHandler, 0xBD3F23C0, 0xD43E, 0x11CF, 0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE,
             0x1A);
@@ -30,7 +31,7 @@ struct IDocHostUIHandler : public IUnknown {
                                                     IDispatch* object) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* info) = 0;
   virtual HRESULT STDMETHODCALLTYPE ShowUI(DWORD id, IOleInPlaceActiveObject* activeObject,
-                                           IUnknown* commandTarget, IOleInPlaceFrame* frame,
+                                           IOleCommandTarget* commandTarget, IOleInPlaceFrame* frame,
                                            IOleInPlaceUIWindow* document) = 0;
   virtual HRESULT STDMETHODCALLTYPE HideUI() = 0;
   virtual HRESULT STDMETHODCALLTYPE UpdateUI() = 0;

@@ -5,6 +5,8 @@
 typedef WCHAR OLECHAR;
 typedef OLECHAR* LPOLESTR;
 typedef const OLECHAR* LPCOLESTR;
+// A wide string literal of OLECHARs.
+#define OLESTR(text) u##text
 
 // A length-prefixed UTF-16 string; the pointer is to the first character and
 // the text is NUL-terminated. Made and freed by SysAllocString*/SysFreeString.
