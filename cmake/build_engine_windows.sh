@@ -50,7 +50,7 @@ cmake -S "$work/libtorrent/libtorrent-rasterbar-${version%-*}" -B "$work/build" 
   -DCMAKE_CXX_FLAGS="-O2 -g0 -ffunction-sections -fdata-sections" \
   -DCMAKE_INSTALL_PREFIX="$install" -DCMAKE_INSTALL_LIBDIR=lib \
   -DBUILD_SHARED_LIBS=OFF -Dpython-bindings=OFF \
-  -DOPENSSL_ROOT_DIR="$install" -DOPENSSL_USE_STATIC_LIBS=ON \
+  -DOPENSSL_ROOT_DIR="$install" -DOPENSSL_USE_STATIC_LIBS=ON -DCMAKE_REQUIRE_FIND_PACKAGE_OpenSSL=ON \
   -DBoost_INCLUDE_DIR="$install/boost-include" -DBoost_NO_BOOST_CMAKE=ON
 cmake --build "$work/build" -j2
 cmake --install "$work/build"

@@ -1,5 +1,4 @@
 #include "resume_file.h"
-#include "engine_paths.h"
 
 #include <libtorrent/bdecode.hpp>
 #include <libtorrent/bencode.hpp>
@@ -40,13 +39,7 @@ FileStamps ReadStamps(const std::vector<char>& bytes) {
 FileStamps StampFiles(const libtorrent::file_storage& files, const std::string& folder) {
   FileStamps stamps;
   for (libtorrent::file_index_t index : files.file_range()) {
-    std::filesystem::path path = PathFromUtf8(files.file_path(index, folder));
-    std::error_code error;
-    FileStamp stamp;
-    auto size = std::filesystem::file_size(path, error);
-    auto modified = std::filesystem::last_write_time(path, error);
-    if (!error) stamp = {static_cast<std::int64_t>(size), modified.time_since_epoch().count()};
-    stamps.push_back(stamp);
+    stamps.push_back(StampFile(files.file_path(index, folder)));
   }
   return stamps;
 }

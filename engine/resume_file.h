@@ -35,6 +35,8 @@ struct FileStamp {
 using FileStamps = std::vector<FileStamp>;
 
 FileStamps StampFiles(const libtorrent::file_storage& files, const std::string& folder);
+// The stamp of the file at a UTF-8 path, to the finest time the system tells.
+FileStamp StampFile(const std::string& path);
 
 // The engine's resume data, and the stamps of the files it describes when it
 // was saved (empty when the file holds none: the files cannot be trusted).

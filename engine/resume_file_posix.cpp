@@ -19,6 +19,14 @@ bool ReadAll(int fd, std::vector<char>& bytes) {
 
 }  // namespace
 
+FileStamp StampFile(const std::string& path) {
+  std::error_code error;
+  auto size = std::filesystem::file_size(path, error);
+  auto modified = std::filesystem::last_write_time(path, error);
+  if (error) return {};
+  return {static_cast<std::int64_t>(size), modified.time_since_epoch().count()};
+}
+
 ResumeData ReadResumeFile(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return {};

@@ -1,4 +1,5 @@
 #include "resume_file.h"
+#include "system_file.h"
 
 #include <windows.h>
 
@@ -42,6 +43,14 @@ bool IsLink(HANDLE file) {
 }
 
 }  // namespace
+
+// The C library's times are whole seconds: the file's own, in 100 ns steps.
+FileStamp StampFile(const std::string& path) {
+  FileLook look;
+  libtorrent::error_code error;
+  if (!LookAtPath(path, look, error)) return {};
+  return {look.size, look.modified};
+}
 
 // Never through a link, as on Linux. Shared for deleting, so that a write
 // can replace the file while it is being read.

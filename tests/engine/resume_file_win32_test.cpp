@@ -46,8 +46,8 @@ TEST(ResumeFileWin32Test, AWriterKilledAtAnyMomentLeavesAWholeFile) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION writer{};
-    ASSERT_TRUE(CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &writer));
+    ASSERT_TRUE(CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                               nullptr, nullptr, &startup, &writer));  // its output is not the test's
     EXPECT_EQ(WaitForSingleObject(event, 60000), WAIT_OBJECT_0) << "the writer did not start";
     Sleep(static_cast<DWORD>(delay));
     TerminateProcess(writer.hProcess, 1);
