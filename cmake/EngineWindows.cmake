@@ -23,14 +23,12 @@ if(NOT IS_DIRECTORY ${QUILLOW_ENGINE_PREFIX})
   endif()
 endif()
 
-# A build tree configured with an engine of another recipe holds its paths
-# in its cache: look again each time (it is quick).
+# A tree configured with an older engine holds its paths in the cache: look
+# again each time (it is quick).
 unset(LibtorrentRasterbar_DIR CACHE)
-unset(OPENSSL_INCLUDE_DIR CACHE)
-unset(OPENSSL_CRYPTO_LIBRARY CACHE)
-unset(OPENSSL_SSL_LIBRARY CACHE)
-unset(LIB_EAY CACHE)
-unset(SSL_EAY CACHE)
+foreach(variable LIB_EAY SSL_EAY OPENSSL_INCLUDE_DIR OPENSSL_CRYPTO_LIBRARY OPENSSL_SSL_LIBRARY)
+  unset(${variable} CACHE)
+endforeach()
 list(APPEND CMAKE_FIND_ROOT_PATH ${QUILLOW_ENGINE_PREFIX})
 set(OPENSSL_ROOT_DIR ${QUILLOW_ENGINE_PREFIX})
 set(OPENSSL_USE_STATIC_LIBS TRUE)
