@@ -27,6 +27,9 @@ std::optional<StatusFields> s_lastFields;
 std::chrono::steady_clock::time_point s_lastRead;
 std::string s_lastStatus;
 bool s_ticksStopped = false;
+// A tick or news that came while a tick was busy (its box open) was not
+// read: the timer must not stop on that busy tick's old snapshot.
+bool s_tickMissed = false;
 
 void ShowStatus(const std::string& line) {
   if (line == s_lastStatus) return;
@@ -78,6 +81,7 @@ void StartStatusTimer() {
   s_lastFields.reset();
   s_lastStatus.clear();
   s_ticksStopped = false;
+  s_tickMissed = false;
   SetTimer(g_mainWindow, IDT_STATUS, kTickPeriod, nullptr);
   // Called on the engine's thread when its alert queue stops being empty;
   // news already queued is told at once. The next tick empties the queue.
@@ -95,8 +99,10 @@ void OnEngineNews() {
 
 void OnStatusTimer(WPARAM timerId) {
   if (timerId != IDT_STATUS) return;
+  if (g_timerBusy) s_tickMissed = true;
   if (g_timerBusy || g_shuttingDown) return;
   g_timerBusy = true;
+  s_tickMissed = false;
   try {
     libtorrent::torrent_status status = ReadStatus(g_torrent);
     std::vector<libtorrent::alert*> news;
@@ -121,7 +127,7 @@ void OnStatusTimer(WPARAM timerId) {
     if (step == CompletionStep::kShow && percent == 100) ShowCompletion();
     if (stopped) ShowStopped(*stopped);
     if (changed) ShowStopped(*changed);
-    PaceTicks(fields, !news.empty() || step == CompletionStep::kCheck);
+    PaceTicks(fields, !news.empty() || step == CompletionStep::kCheck || s_tickMissed);
   } catch (const std::exception& error) {
     // The engine no longer knows the download: this tick shows nothing.
     OutputDebugStringA(("Quillow: status not available: " + std::string(error.what())).c_str());

@@ -379,6 +379,8 @@ def case_changed_while_seeding(c):
     text = c.wine.box("Torrent Problem!")
     where = f"{FOLDER}\\{NAME}"
     check(text == f"Download stopped: the file was changed by another program ({where})", f"the box: {text!r}")
+    c.wine.until(lambda ws: any(text.startswith("Paused") for w in ws if w.title == TITLE for text in w.texts()),
+                 "the status line say Paused", timeout=15)
     c.close_program(program, "first run")
 
     again = c.start()
