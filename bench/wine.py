@@ -10,7 +10,8 @@ which takes seconds under Wine) and stop at the completion notice: the
 terminal's line, or the "Download complete!" box appearing (the driver looks
 every 10 ms). Durable adds an fsync of the downloaded file right then. CPU
 seconds per GiB: the program's process to the notice; under Wine, the
-program's process and its wineserver (Wine's other services are left out).
+program's process and what its wineserver spent from the folder given to the
+notice (Wine's other services are left out).
 Medians of the rounds; the ratio is Windows over Linux.
 
     QUILLOW_WINE_PREFIX=BOOTED_PREFIX wine.py BUILD LINUX_DOWNLOADER WINDOWS_DOWNLOADER PAYLOAD [ROUNDS]
@@ -65,13 +66,19 @@ def wine_processes(prefix, names):
     return pids
 
 
+def server_seconds(prefix):
+    return sum(cpu_seconds(pid) for pid in wine_processes(prefix, ["wineserver"]))
+
+
 def windows_run(wine, downloader, round_number, payload):
     folder = f"C:\\bench\\{round_number}"
     shutil.rmtree(os.path.join(wine.profile(), "AppData", "Roaming", "Quillow"), ignore_errors=True)
     program = wine.start(downloader, os.path.join(os.path.dirname(wine.prefix), "program.log"))
     try:
-        main = wine.window(wine_e2e.TITLE)
-        wine.choose_folder(folder)
+        main = wine.window(f"Quillow - {payload}")
+        wine.choose_folder(folder, f"Please choose the destination directory for {payload}:")
+        # The prefix's wineserver serves every round: its share is what this round added.
+        server_before = server_seconds(wine.prefix)
         start = time.monotonic()
         waited = subprocess.run(wine.command(wine.args.driver, "wait", "Download complete!".encode().hex(),
                                              str(LIMIT)), env=wine.env, stdin=subprocess.DEVNULL,
@@ -79,7 +86,11 @@ def windows_run(wine, downloader, round_number, payload):
         end = time.monotonic() - start
         e2e.check(waited.returncode == 0, "no completion box")
         name = os.path.basename(downloader)
-        cpu = sum(cpu_seconds(pid) for pid in wine_processes(wine.prefix, [name, "wineserver"]))
+        program_cpu = sum(cpu_seconds(pid) for pid in wine_processes(wine.prefix, [name]))
+        server_cpu = server_seconds(wine.prefix) - server_before
+        print(f"  windows round {round_number + 1}: CPU {program_cpu:.2f} s in the program, "
+              f"{server_cpu:.2f} s in its wineserver", flush=True)
+        cpu = program_cpu + server_cpu
         durable = end + sync(os.path.join(wine.unix_path(folder), payload))
         wine.driver("close", main.handle)
         program.wait(60)

@@ -164,12 +164,12 @@ class Wine:
         self.until(lambda ws: all(w.handle != box.handle for w in ws), f"the box {title!r} close")
         return text
 
-    def choose_folder(self, folder):
+    def choose_folder(self, folder, prompt=PROMPT):
         """The shell's folder dialog, answered with `folder` (made first)."""
         os.makedirs(self.unix_path(folder), exist_ok=True)
         dialog = self.until(lambda ws: next((w for w in ws if w.child("SysTreeView32")), None),
                             "the folder dialog")
-        check(dialog.child("Static", PROMPT), f"the folder dialog's prompt: {dialog}")
+        check(dialog.child("Static", prompt), f"the folder dialog's prompt: {dialog}")
         self.driver("folder", folder.encode().hex())
         self.until(lambda ws: all(w.handle != dialog.handle for w in ws), "the folder dialog close")
 
