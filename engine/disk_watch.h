@@ -7,7 +7,8 @@
 // Where the kernel cannot tell (no notifications to be had, or too many
 // folders watched on the machine), it looks every 2 s instead.
 //
-// disk_watch.cpp is the Linux one (inotify).
+// disk_watch_posix.cpp is the Linux one (inotify), disk_watch_win32.cpp the
+// Windows one (change notifications); disk_watch_list.cpp what they share.
 #pragma once
 
 #include "disk_files.h"

@@ -1,5 +1,7 @@
 #include "disk_watch.h"
 
+#include "disk_watch_list.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -48,26 +50,19 @@ std::string Reason(const char* call, int error) {
 
 }  // namespace
 
-struct DiskWatch::State {
-  std::mutex mutex;
-  std::condition_variable idle;
-  std::vector<std::shared_ptr<DiskFiles>> watched;
-  bool looking = false;
-  bool stop = false;
+struct DiskWatch::State final : DiskWatchList {
   // An eventfd: written by Watch, Unwatch, a file first seen, and the end.
   int wake = -1;
   // The thread's own: inotify, or -1 when the files are looked at every
   // kLookPeriod; the watch descriptor of each folder watched.
   int notify = -1;
   std::set<int> folders;
-  std::thread thread;
-
   ~State() {
     if (notify >= 0) close(notify);
     if (wake >= 0) close(wake);
   }
 
-  void Wake() const {
+  void Wake() const override {
     std::uint64_t one = 1;
     ssize_t ignored = write(wake, &one, sizeof one);
     (void)ignored;  // fails only when the count is full: the thread is woken already
@@ -87,35 +82,11 @@ DiskWatch::DiskWatch() : state_(std::make_unique<State>()) {
   state_->thread = std::thread([state = state_.get()] { state->Run(); });
 }
 
-DiskWatch::~DiskWatch() {
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->stop = true;
-    for (const auto& files : state_->watched) files->SetSeenListener(nullptr);
-  }
-  state_->Wake();
-  state_->thread.join();
-}
+DiskWatch::~DiskWatch() { state_->Stop(); }
 
-void DiskWatch::Watch(const std::shared_ptr<DiskFiles>& files) {
-  files->SetSeenListener([state = state_.get()] { state->Wake(); });
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->watched.push_back(files);
-  }
-  state_->Wake();
-}
+void DiskWatch::Watch(const std::shared_ptr<DiskFiles>& files) { state_->Add(files); }
 
-void DiskWatch::Unwatch(const DiskFiles* files) {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  auto found = std::find_if(state_->watched.begin(), state_->watched.end(),
-                            [files](const auto& watched) { return watched.get() == files; });
-  if (found == state_->watched.end()) return;
-  (*found)->SetSeenListener(nullptr);
-  state_->watched.erase(found);
-  state_->Wake();  // to let go of its folders
-  state_->idle.wait(lock, [this] { return !state_->looking; });
-}
+void DiskWatch::Unwatch(const DiskFiles* files) { state_->Remove(files); }
 
 void DiskWatch::State::Run() {
   Clock::time_point lastLook = Clock::now() - kLookPeriod;

@@ -1,4 +1,6 @@
 #include "disk_watch.h"
+
+#include "disk_watch_list.h"
 #include "win32_path.h"
 
 #include <windows.h>
@@ -41,12 +43,7 @@ std::string Reason(const char* call, DWORD error) {
 
 }  // namespace
 
-struct DiskWatch::State {
-  std::mutex mutex;
-  std::condition_variable idle;
-  std::vector<std::shared_ptr<DiskFiles>> watched;
-  bool looking = false;
-  bool stop = false;
+struct DiskWatch::State final : DiskWatchList {
   // An auto-reset event: set by Watch, Unwatch, a file first seen, and the end.
   HANDLE wake = nullptr;
   // The thread's own: whether the system tells of changes (else the files
@@ -54,14 +51,12 @@ struct DiskWatch::State {
   // folder watched with the changes it waits for.
   bool notifying = true;
   std::map<std::pair<std::wstring, DWORD>, HANDLE> folders;
-  std::thread thread;
-
   ~State() {
     EndWatches();
     if (wake) CloseHandle(wake);
   }
 
-  void Wake() const { SetEvent(wake); }
+  void Wake() const override { SetEvent(wake); }
 
   void Run();
   void Rewatch(const std::vector<std::shared_ptr<DiskFiles>>& files);
@@ -80,35 +75,11 @@ DiskWatch::DiskWatch() : state_(std::make_unique<State>()) {
   state_->thread = std::thread([state = state_.get()] { state->Run(); });
 }
 
-DiskWatch::~DiskWatch() {
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->stop = true;
-    for (const auto& files : state_->watched) files->SetSeenListener(nullptr);
-  }
-  state_->Wake();
-  state_->thread.join();
-}
+DiskWatch::~DiskWatch() { state_->Stop(); }
 
-void DiskWatch::Watch(const std::shared_ptr<DiskFiles>& files) {
-  files->SetSeenListener([state = state_.get()] { state->Wake(); });
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->watched.push_back(files);
-  }
-  state_->Wake();
-}
+void DiskWatch::Watch(const std::shared_ptr<DiskFiles>& files) { state_->Add(files); }
 
-void DiskWatch::Unwatch(const DiskFiles* files) {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  auto found = std::find_if(state_->watched.begin(), state_->watched.end(),
-                            [files](const auto& watched) { return watched.get() == files; });
-  if (found == state_->watched.end()) return;
-  (*found)->SetSeenListener(nullptr);
-  state_->watched.erase(found);
-  state_->Wake();  // to let go of its folders
-  state_->idle.wait(lock, [this] { return !state_->looking; });
-}
+void DiskWatch::Unwatch(const DiskFiles* files) { state_->Remove(files); }
 
 void DiskWatch::State::Run() {
   Clock::time_point lastLook = Clock::now() - kLookPeriod;
