@@ -3,7 +3,7 @@
 # once per version into the user's cache, as the Linux engine is (Engine.cmake).
 set(QUILLOW_ENGINE_VERSION 2.0.8-1)
 # Part of the cache's name: raise it when build_engine_windows.sh builds differently.
-set(QUILLOW_ENGINE_RECIPE 2)
+set(QUILLOW_ENGINE_RECIPE 3)
 
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(cache $ENV{XDG_CACHE_HOME})

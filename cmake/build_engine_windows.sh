@@ -26,15 +26,23 @@ fetch_debian_source "$work/openssl" bookworm openssl
 fetch_debian_source "$work/libtorrent" bookworm "libtorrent-rasterbar=$version"
 
 # OpenSSL: the libraries and headers only, no shared libraries, tests or
-# programs.
+# programs. A downloader runs from a Downloads folder: it reads no
+# configuration file and loads no module or engine (no-autoload-config,
+# no-dso), and the folders compiled into it are ones only an administrator
+# can make on Windows (a path of the build machine such as /home/... would
+# be C:\home\... there, which any user may create).
 openssl_source=$(echo "$work"/openssl/openssl-*/)
 (
   cd "$openssl_source"
-  ./Configure mingw64 no-shared no-tests --prefix="$install" --libdir=lib \
+  ./Configure mingw64 no-shared no-tests no-autoload-config no-dso \
+    --prefix="C:/Program Files/Quillow/OpenSSL" --openssldir="C:/Program Files/Quillow/OpenSSL/ssl" --libdir=lib \
     CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib \
     RC=x86_64-w64-mingw32-windres CFLAGS="-O2 -g0"
   make -j2 build_libs >/dev/null
-  make install_dev >/dev/null
+  # Taken from the tree: that prefix is no place on this machine.
+  mkdir -p "$install/include" "$install/lib"
+  cp -R include/openssl "$install/include/"
+  cp libssl.a libcrypto.a "$install/lib/"
 )
 dpkg-parsechangelog -l "$openssl_source/debian/changelog" -S Version >"$install/openssl-version"
 
