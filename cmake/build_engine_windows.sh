@@ -28,18 +28,20 @@ fetch_debian_source "$work/libtorrent" bookworm "libtorrent-rasterbar=$version"
 # OpenSSL: the libraries and headers only, no shared libraries, tests or
 # programs. A downloader runs from a Downloads folder: it reads no
 # configuration file and loads no module or engine (no-autoload-config,
-# no-dso), and the folders compiled into it are ones only an administrator
-# can make on Windows (a path of the build machine such as /home/... would
-# be C:\home\... there, which any user may create).
+# no-dso), and the folders compiled into it (where OpenSSL would look for
+# certificates) are ones only an administrator can make on Windows: a path
+# of the build machine such as /home/... is C:\home\... there, which any
+# user may create. Configure takes Windows paths on Windows only: they are
+# given to make.
+openssl_dir="C:/Program Files/Quillow/OpenSSL"
 openssl_source=$(echo "$work"/openssl/openssl-*/)
 (
   cd "$openssl_source"
-  ./Configure mingw64 no-shared no-tests no-autoload-config no-dso \
-    --prefix="C:/Program Files/Quillow/OpenSSL" --openssldir="C:/Program Files/Quillow/OpenSSL/ssl" --libdir=lib \
+  ./Configure mingw64 no-shared no-tests no-autoload-config no-dso --libdir=lib \
     CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib \
     RC=x86_64-w64-mingw32-windres CFLAGS="-O2 -g0"
-  make -j2 build_libs >/dev/null
-  # Taken from the tree: that prefix is no place on this machine.
+  make -j2 build_libs OPENSSLDIR="$openssl_dir/ssl" ENGINESDIR="$openssl_dir/engines" \
+    MODULESDIR="$openssl_dir/modules" >/dev/null
   mkdir -p "$install/include" "$install/lib"
   cp -R include/openssl "$install/include/"
   cp libssl.a libcrypto.a "$install/lib/"
