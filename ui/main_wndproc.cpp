@@ -1,6 +1,7 @@
 #include "about_dialog.h"
 #include "app_state.h"
 #include "main_window.h"
+#include "page_address.h"
 #include "page_colour.h"
 #include "resource.h"
 #include "shutdown.h"
@@ -12,9 +13,9 @@ namespace {
 void OnWebViewNotification(WORD code) {
   if (code == WEBFN_NAVIGATE) {
     // The web view cancelled a navigation the page started; let it go there
-    // as a navigation of our own.
+    // as a navigation of our own when it is a web page.
     auto url = reinterpret_cast<LPCSTR>(SendMessageA(g_webView, WEBFM_GETNAVURL, 0, 0));
-    SetWindowTextA(g_webView, url);
+    if (IsWebAddress(url)) SetWindowTextA(g_webView, url);
   } else if (code == WEBFN_DOCUMENTCOMPLETE) {
     ApplyPageColour(g_webView);
     ShowWindow(g_webView, SW_SHOW);

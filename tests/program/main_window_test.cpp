@@ -4,6 +4,7 @@
 // library in the system directory.
 #include "about_dialog.h"
 #include "browser_probe.h"
+#include "page_address.h"
 #include "page_colour.h"
 #include "program_fixture.h"
 #include "resource.h"
@@ -293,6 +294,26 @@ TEST_F(MainWindowTest, WebViewNotifications) {
   EXPECT_EQ(Data(g_webView).text, "http://127.0.0.1:8080/next.html");
   EXPECT_EQ(browser->loaded,
             (std::vector<std::u16string>{u"http://127.0.0.1:8080/start.html", u"http://127.0.0.1:8080/next.html"}));
+
+  // Only web pages are opened: what else a page starts stays cancelled.
+  for (const std::u16string address : {u"file:///etc/passwd", u"\\\\host\\share\\x.html", u"res://shdocvw.dll/x",
+                                       u"javascript:alert(1)", u"about:blank", u"HTTPS://127.0.0.1:8080/caps.html"}) {
+    EXPECT_TRUE(browser->PageNavigates(address));
+    PumpPending();
+  }
+  EXPECT_EQ(Data(g_webView).text, "HTTPS://127.0.0.1:8080/caps.html");
+  EXPECT_EQ(browser->loaded.size(), 3u) << "only the https: page was opened";
+}
+
+TEST(PageAddress, OnlyWebPagesAreOpened) {
+  for (const char* address : {"http://a/", "https://a/b?c", "HTTP://A/", "hTtPs://a"}) {
+    EXPECT_TRUE(IsWebAddress(address)) << address;
+  }
+  for (const char* address : {"file:///c:/x", "\\\\host\\share", "//host/share", "res://x", "javascript:x",
+                              "about:blank", "http:", "https:/x", "ftp://a/", "", " http://a/"}) {
+    EXPECT_FALSE(IsWebAddress(address)) << address;
+  }
+  EXPECT_FALSE(IsWebAddress(nullptr));
 }
 
 TEST_F(MainWindowTest, EmptyStartPageLeavesTheWebViewHidden) {

@@ -16,6 +16,7 @@ import argparse
 import getpass
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -453,13 +454,59 @@ def case_https(c):
     c.close_program(program, "trusted run")
 
 
+# The system DLLs a downloader needs that Windows would look for in the
+# program's folder before System32 (they are not KnownDLLs), and a few that
+# it or the DLLs it uses load by name later.
+NOT_KNOWN_DLLS = ["comctl32", "crypt32", "iphlpapi", "mswsock", "bcrypt", "dbghelp", "dnsapi", "secur32",
+                  "schannel", "uxtheme", "version", "winmm", "shdocvw", "ieframe", "urlmon", "wininet"]
+
+
+def openssl_folder(exe):
+    """The folder the program's OpenSSL was built to read its configuration from."""
+    with open(exe, "rb") as file:
+        found = re.search(rb'OPENSSLDIR: "([^"]*)"', file.read())
+    check(found, "no OPENSSLDIR in the program")
+    return found.group(1).decode()
+
+
+def case_planted_files(c):
+    """Run from a Downloads folder where others left files, with Windows' own search order
+    for every DLL that is not a KnownDLL: no DLL left beside it is loaded, no openssl.cnf
+    is read where OpenSSL was built to look for one (and that folder is one only an
+    administrator can make), and the download completes."""
+    c.make_program(size="1M")
+    downloads = os.path.join(c.wine.profile(), "Downloads")
+    os.makedirs(downloads, exist_ok=True)
+    c.exe = shutil.copy(c.exe, downloads)
+    for name in NOT_KNOWN_DLLS:
+        shutil.copy(c.args.planted, os.path.join(downloads, name + ".dll"))
+    shutil.copy(c.args.planted, os.path.join(downloads, "provider.dll"))
+    provider = f"C:\\users\\{getpass.getuser()}\\Downloads\\provider.dll"
+    folder = openssl_folder(c.exe)
+    check(re.match(r"C:/Program Files/", folder), f"OpenSSL's folder {folder!r} could be made by any user")
+    configuration = os.path.join(c.wine.prefix, "drive_c", folder[3:], "openssl.cnf")
+    os.makedirs(os.path.dirname(configuration), exist_ok=True)
+    with open(configuration, "w") as file:
+        file.write("openssl_conf = init\n[init]\nproviders = providers\n[providers]\nplanted = planted\n"
+                   f"[planted]\nmodule = {provider}\nactivate = 1\n")
+    c.wine.env["WINEDLLOVERRIDES"] = ",".join(NOT_KNOWN_DLLS) + "=n,b"
+
+    c.server = e2e.WebSeed(c.www)
+    program = c.start()
+    c.wine.box("Download complete!")
+    check(c.downloaded() == c.payload(), "the downloaded file differs")
+    c.close_program(program, "program")
+    ran = [name for name in os.listdir(downloads) if name.endswith(".ran")]
+    check(not ran, f"planted DLLs ran: {ran}")
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
-    for option in ("exe", "driver", "stamp", "maketorrent", "screenshots"):
+    for option in ("exe", "driver", "planted", "stamp", "maketorrent", "screenshots"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     if not e2e.inside_private_network():
