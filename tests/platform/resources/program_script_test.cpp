@@ -14,6 +14,7 @@
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 std::vector<uint8_t> Resource(LPCSTR name, LPCSTR type) {
@@ -128,10 +129,12 @@ TEST(ProgramScript, StartPageIsAPlainPageOfItsOwn) {
   }
 }
 
-TEST(ProgramScript, ManifestRequestsTheHighestAvailableLevel) {
+TEST(ProgramScript, ManifestRequestsTheHighestAvailableLevelAndClassicControls) {
   std::vector<uint8_t> bytes = Resource(MAKEINTRESOURCEA(1), RT_MANIFEST);
-  EXPECT_THAT(std::string(bytes.begin(), bytes.end()),
-              HasSubstr("<requestedExecutionLevel level=\"highestAvailable\" uiAccess=\"false\"/>"));
+  const std::string manifest(bytes.begin(), bytes.end());
+  EXPECT_THAT(manifest, HasSubstr("<requestedExecutionLevel level=\"highestAvailable\" uiAccess=\"false\"/>"));
+  EXPECT_THAT(manifest, Not(HasSubstr("Common-Controls"))) << "the controls are classic, not version 6";
+  EXPECT_THAT(manifest, HasSubstr(">UTF-8</activeCodePage>"));
 }
 
 TEST(ProgramScript, VersionRecordIs1002) {
