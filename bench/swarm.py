@@ -49,12 +49,16 @@ DONE = b"Download completed successfully!"
 
 SLOW_PEER_RATE = 1.2 * 2**20     # bytes a second a peer on a slow home link sends
 SEEDER_LINK_RATE = 12_000_000 / 8  # bytes a second a seeder behind a 12 Mbit/s link sends
+FAST_PEER_RATE = 12 * 2**20      # bytes a second a fast peer sends, until it slows down
+SLOWED = (1.2, 100 * 2**10)      # seconds after the first copy's start, and the rate it slows down to
 
 
-class Scenario(collections.namedtuple("Scenario", "copies gap limited seeders seeder_rate", defaults=(0, None))):
+class Scenario(collections.namedtuple("Scenario", "copies gap limited seeders seeder_rate slowed",
+                                      defaults=(0, None, None))):
     """COPIES new copies started GAP seconds apart, the server LIMITED or not;
     first SEEDERS copies that have the payload already, each sending at most
-    SEEDER_RATE bytes a second."""
+    SEEDER_RATE bytes a second, and when SLOWED (SECONDS, RATE), at most RATE
+    from SECONDS after the first new copy's start."""
 
 
 SCENARIOS = {
@@ -63,6 +67,7 @@ SCENARIOS = {
     "16-limited": Scenario(16, 1, True),
     "slow-peer-limited": Scenario(1, 0, True, 1, SLOW_PEER_RATE),
     "slow-seeders-limited": Scenario(4, 2, True, 4, SEEDER_LINK_RATE),
+    "slowing-peer-limited": Scenario(1, 0, True, 1, FAST_PEER_RATE, SLOWED),
     "1-unlimited": Scenario(1, 0, False),
     "8-unlimited": Scenario(8, 2, False),
     "16-unlimited": Scenario(16, 1, False),
@@ -93,12 +98,31 @@ def run(command):
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
 
 
+def shape_class(verb, classid, rate, burst):
+    """Adds or changes (VERB) loopback's HTB class CLASSID: RATE bytes a second."""
+    run(["tc", "class", verb, "dev", "lo", "parent", "1:", "classid", classid, "htb",
+         "rate", f"{int(rate * 8 // 1000)}kbit", "burst", burst, "cburst", burst, "quantum", "65536"])
+
+
 def shape(match, classid, rate, burst):
     """What MATCH (u32 selectors) picks out of loopback's traffic, through an
     HTB class of its own at RATE bytes a second."""
-    run(["tc", "class", "add", "dev", "lo", "parent", "1:", "classid", classid, "htb",
-         "rate", f"{int(rate * 8 // 1000)}kbit", "burst", burst, "cburst", burst, "quantum", "65536"])
+    shape_class("add", classid, rate, burst)
     run(["tc", "filter", "add", "dev", "lo", "parent", "1:", "protocol", "ip", "u32", *match, "flowid", classid])
+
+
+def link_class(index):
+    """The HTB class of the home link of seeder INDEX."""
+    return f"1:{0x10 + index:x}"
+
+
+LINK_BURST = "64k"
+
+
+def slow_links(count, rate):
+    """The home links of the first COUNT seeders slow down to RATE bytes a second."""
+    for i in range(count):
+        shape_class("change", link_class(i), rate, LINK_BURST)
 
 
 def shape_loopback(limited, slow_links):
@@ -111,7 +135,7 @@ def shape_loopback(limited, slow_links):
     if limited:
         shape(["match", "ip", "sport", str(SERVER_PORT), "0xffff"], "1:1", RATE, "256k")
     for i, (address, rate) in enumerate(slow_links.items()):
-        shape(["match", "ip", "src", f"{address}/32"], f"1:{0x10 + i:x}", rate, "64k")
+        shape(["match", "ip", "src", f"{address}/32"], link_class(i), rate, LINK_BURST)
 
 
 def unshape_loopback():
@@ -200,13 +224,17 @@ def bytes_sent(log, offset):
     return sent
 
 
-def run_copies(copies, count, gap, args, folder, seeder=False):
+def run_copies(copies, count, gap, args, folder, seeder=False, events=()):
     """Starts COUNT more copies on their schedule, until all are done; a
-    seeder is done once it has checked the payload in its folder."""
+    seeder is done once it has checked the payload in its folder. EVENTS:
+    (seconds, action), each action called once that long after the start."""
     start = time.monotonic()
     first = len(copies)
+    events = sorted(events, key=lambda event: event[0])
     while True:
         now = time.monotonic() - start
+        while events and now >= events[0][0]:
+            events.pop(0)[1]()
         while len(copies) - first < count and now >= (len(copies) - first) * gap:
             index = len(copies)
             copies.append(Copy(index, args, os.path.join(folder, f"{index:02}"), now, seeder))
@@ -222,7 +250,9 @@ def describe(name, plan):
     text = f"\n{name}: "
     if plan.seeders:
         text += (f"{plan.seeders} seeder{'s, each' if plan.seeders > 1 else ','} sending at most"
-                 f" {plan.seeder_rate / 2**20:.2f} MiB/s ({plan.seeder_rate * 8 / 1e6:.1f} Mbit/s), then ")
+                 f" {plan.seeder_rate / 2**20:.2f} MiB/s ({plan.seeder_rate * 8 / 1e6:.1f} Mbit/s)"
+                 + (f", {plan.slowed[1] / 2**10:.0f} KiB/s from {plan.slowed[0]} s after the copy's start"
+                    if plan.slowed else "") + ", then ")
     text += f"{count} cop{'y' if count == 1 else 'ies'}" + (f" started {plan.gap} s apart" if count > 1 else "")
     return text + (f", the server limited to {RATE / 1e6:.0f} MB/s" if plan.limited else ", the server unlimited")
 
@@ -246,7 +276,8 @@ def scenario(name, args, payload_sha1, size):
         offset = os.path.getsize(args.sent)
         run_copies(copies, plan.seeders, 0, args, folder, seeder=True)
         busy, total = machine_times()
-        run_copies(copies, plan.copies, plan.gap, args, folder)
+        events = [(plan.slowed[0], lambda: slow_links(plan.seeders, plan.slowed[1]))] if plan.slowed else []
+        run_copies(copies, plan.copies, plan.gap, args, folder, events=events)
         new = copies[plan.seeders:]
         for copy in new:
             copy.cpu = cpu_seconds(copy.program.process.pid)
@@ -322,6 +353,10 @@ def goals(results, size):
     if alone and "slow-peer-limited" in results:
         figure = results["slow-peer-limited"]["times"][0]
         rows.append(("a slow peer: the new copy's time", f"{figure:.1f} s",
+                     f"<= {1.15 * alone:.1f} s (1.15 × the copy alone, {alone:.1f} s)", figure <= 1.15 * alone))
+    if alone and "slowing-peer-limited" in results:
+        figure = results["slowing-peer-limited"]["times"][0]
+        rows.append(("a fast peer that slows: the copy's time", f"{figure:.1f} s",
                      f"<= {1.15 * alone:.1f} s (1.15 × the copy alone, {alone:.1f} s)", figure <= 1.15 * alone))
     if alone and "slow-seeders-limited" in results:
         figure = max(results["slow-seeders-limited"]["times"])

@@ -1,4 +1,5 @@
 #include "download_watch.h"
+#include "certificate_probe.h"
 #include "web_seed_policy.h"
 
 #include <libtorrent/error_code.hpp>
@@ -8,6 +9,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -97,7 +99,7 @@ std::optional<SourceFailure> DescribeSourceFailure(libtorrent::operation_t op,
   const std::string_view category = error.category().name();
   if (category == libtorrent::http_category().name()) return SourceFailure{HttpStatusWords(error.value(), {}), false};
   if (std::optional<std::string> words = SecureConnectionFailure(error)) {
-    return SourceFailure{*words, false, IsUntrustedCertificate(error)};
+    return SourceFailure{*words, false, IsUntrustedCertificate(error) ? Look::kCertificate : Look::kNone};
   }
   if (op == libtorrent::operation_t::ssl_handshake) {
     return SourceFailure{"no secure connection could be made: " + error.message(), false};
@@ -112,7 +114,7 @@ std::optional<SourceFailure> DescribeSourceFailure(libtorrent::operation_t op,
   if (error == errors::redirecting) return SourceFailure{"redirects that lead to no data", false};
   if (error == errors::http_parse_error) return SourceFailure{"not an HTTP answer", false};
   if (error == errors::invalid_range || error == errors::no_content_length) {
-    return SourceFailure{"does not answer range requests", false};
+    return SourceFailure{"does not answer range requests", false, Look::kAnswer};
   }
   if (std::optional<std::string> words = SystemWords(error)) return SourceFailure{*words, false};
   // Any other end of a connection being made is the source's failure too.
@@ -146,8 +148,8 @@ bool CountSourceFailure(DownloadWatch& watch, const std::string& seed, const std
   if (watch.retries.count(seed)) return false;
   FailingSource& source = watch.failing[seed];
   source.where = where;
-  source.words = failure.untrusted && source.certificateFault ? UntrustedCertificateWords(*source.certificateFault)
-                                                              : failure.words;
+  const bool explained = failure.look != Look::kNone && failure.look == source.looked;
+  source.words = explained ? *source.found : failure.words;
   ++source.failures;
   if (!watch.firstFailure) {
     watch.firstFailure = now;
@@ -158,14 +160,87 @@ bool CountSourceFailure(DownloadWatch& watch, const std::string& seed, const std
   return true;
 }
 
-void NoteCertificateProbe(DownloadWatch& watch, const std::string& seed, bool probing,
-                          const std::optional<std::string>& fault) {
+std::optional<std::string> AnswerFaultWords(const SeedAnswer& answer, const ByteRange& asked) {
+  if (!answer.contentEncoding.empty() && answer.contentEncoding != "identity") {
+    return "the server sends the file encoded (Content-Encoding: " + answer.contentEncoding + "), not as it is";
+  }
+  if (answer.status == 206) {
+    long long first = -1, last = -1;
+    if (std::sscanf(answer.contentRange.c_str(), "bytes %lld-%lld", &first, &last) != 2) {
+      return "the server answers with another range than the one asked for";
+    }
+    if (first == asked.first && last == asked.last) return std::nullopt;
+    return "the server answers with another range than the one asked for (bytes " + std::to_string(first) + "-" +
+           std::to_string(last) + " for " + std::to_string(asked.first) + "-" + std::to_string(asked.last) + ")";
+  }
+  const bool page = answer.contentType.starts_with("text/html") || answer.contentType.starts_with("application/xhtml");
+  if (answer.status == 200 && page) return "the server answers with a web page, not the file";
+  return std::nullopt;
+}
+
+std::optional<std::string> LookWords(Look kind, const SeedLook& look, const ByteRange& asked) {
+  switch (kind) {
+    case Look::kCertificate: {
+      std::optional<std::string> fault = CertificateFault(look);
+      return fault ? std::optional(UntrustedCertificateWords(*fault)) : std::nullopt;
+    }
+    case Look::kConnection:
+      if (!look.connected) return "no answer to the connection";
+      if (look.secure && !look.secured) return "the server took the connection but did not finish the secure handshake";
+      return std::nullopt;
+    case Look::kAnswer:
+    case Look::kData:
+    case Look::kAgain:
+      return look.answer ? AnswerFaultWords(*look.answer, asked) : std::nullopt;
+    case Look::kNone:
+      break;
+  }
+  return std::nullopt;
+}
+
+void NoteLookBegun(DownloadWatch& watch, const std::string& seed) {
   auto source = watch.failing.find(seed);
-  if (source == watch.failing.end()) return;
-  source->second.probing = probing;
-  if (!fault) return;
-  source->second.certificateFault = fault;
-  source->second.words = UntrustedCertificateWords(*fault);
+  if (source != watch.failing.end()) source->second.looking = true;
+}
+
+bool NoteLook(DownloadWatch& watch, const std::string& seed, const std::string& where, Look kind,
+              const std::optional<std::string>& found, WatchClock::time_point now) {
+  auto source = watch.failing.find(seed);
+  if (source == watch.failing.end()) {
+    if (kind != Look::kData || !found) return kind == Look::kAgain;  // forgiven meanwhile: data came in
+    // Bad data that its answers explain: the seed cannot serve, and says why.
+    FailingSource explained;
+    explained.where = where;
+    explained.failures = 1;
+    explained.lookBeforeAdding = true;
+    source = watch.failing.emplace(seed, explained).first;
+    if (!watch.firstFailure) {
+      watch.firstFailure = now;
+      watch.receivedAtFirstFailure = watch.received;
+    }
+  }
+  FailingSource& failing = source->second;
+  failing.looking = false;
+  if (kind == Look::kAgain && !found) failing.lookBeforeAdding = false;
+  if (!found) return kind == Look::kAgain;
+  failing.looked = kind == Look::kAgain ? Look::kData : kind;
+  failing.found = found;
+  failing.words = *found;
+  if (kind == Look::kAgain) CountSourceFailure(watch, seed, where, SourceFailure{*found, false, Look::kData}, now);
+  return false;
+}
+
+std::vector<std::string> StalledConnections(DownloadWatch& watch, const std::set<std::string>& connecting,
+                                            WatchClock::time_point now) {
+  std::erase_if(watch.connectingSince, [&](const auto& seed) { return !connecting.count(seed.first); });
+  std::vector<std::string> stalled;
+  for (const std::string& seed : connecting) {
+    const WatchClock::time_point since = watch.connectingSince.emplace(seed, now).first->second;
+    if (now - since < kLongestConnect) continue;
+    stalled.push_back(seed);
+    watch.connectingSince.erase(seed);
+  }
+  return stalled;
 }
 
 std::vector<std::string> TakeDueWebSeeds(DownloadWatch& watch, WatchClock::time_point now) {
@@ -193,7 +268,7 @@ std::optional<std::string> FailingSourcesText(DownloadWatch& watch,
   std::string text = little ? "Little is coming in: " : "Nothing is coming in: ";
   for (const std::string& seed : seeds) {
     auto source = watch.failing.find(seed);
-    if (source == watch.failing.end() || source->second.probing) return std::nullopt;
+    if (source == watch.failing.end() || source->second.looking) return std::nullopt;
     const bool again = EndsShort(watch, seed, watch.received);
     text += source->second.where + ": " + source->second.words + (again ? ", again and again; " : "; ");
   }

@@ -11,6 +11,7 @@
 // nothing comes in.
 #pragma once
 
+#include "seed_look.h"
 #include "slow_sources.h"
 
 #include <libtorrent/error_code.hpp>
@@ -21,11 +22,23 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 using WatchClock = std::chrono::steady_clock;
+
+// Why the program looks closer at a web seed (seed_look.h): the engine's
+// word for a failure that the server's own answer can say more of.
+enum class Look {
+  kNone,
+  kCertificate,  // it did not verify: why
+  kConnection,   // the connection never ended being made: which part of it
+  kAnswer,       // the engine could not take the answer: what it was
+  kData,         // its data failed the hash check: whether its answers are the file at all
+  kAgain,        // its answers were not the file: whether they are now, before the engine fetches again
+};
 
 // How a request to a web seed failed, in words, and whether the engine tries
 // the seed again at once by itself (it reconnects at once after an answer
@@ -34,7 +47,7 @@ using WatchClock = std::chrono::steady_clock;
 struct SourceFailure {
   std::string words;
   bool retriedAtOnce = false;
-  bool untrusted = false;  // the server's certificate did not verify
+  Look look = Look::kNone;  // what a closer look can tell of it
 };
 
 // Words for an error status of a web seed; `said` is the server's own status
@@ -56,8 +69,10 @@ struct FailingSource {
   std::string where;  // the address the failure names
   std::string words;
   int failures = 0;  // since data last came in
-  bool probing = false;  // its certificate is being looked at closer; the notice waits
-  std::optional<std::string> certificateFault;  // what that look found
+  bool looking = false;  // it is being looked at closer; the notice waits
+  Look looked = Look::kNone;  // the failure a closer look explained,
+  std::optional<std::string> found;  // and the words it found: those of its later failures of that kind
+  bool lookBeforeAdding = false;  // its answers were not the file: looked at before the engine fetches again
 };
 
 // The ends of a web seed's answers that came before the engine asked them to
@@ -73,6 +88,7 @@ struct DownloadWatch {
   std::map<std::string, WatchClock::time_point> retries;  // seeds taken out, when to add them again
   std::map<std::string, FailingSource> failing;  // package web seeds failing since data last came in
   std::map<std::string, AnswerEnds> answerEnds;  // package web seeds whose answers ended early
+  std::map<std::string, WatchClock::time_point> connectingSince;  // seeds whose connection is being made
   std::optional<WatchClock::time_point> firstFailure;  // since data last came in
   std::int64_t receivedAtFirstFailure = 0;
   std::int64_t received = 0;  // payload bytes received so far
@@ -112,10 +128,34 @@ bool CountSourceFailure(DownloadWatch& watch, const std::string& seed, const std
 // The seeds taken out whose wait is over; they are no longer remembered.
 std::vector<std::string> TakeDueWebSeeds(DownloadWatch& watch, WatchClock::time_point now);
 
-// What a closer look at the certificate of `seed` found (`fault`; none when
-// nothing), or that one began (`probing`).
-void NoteCertificateProbe(DownloadWatch& watch, const std::string& seed, bool probing,
-                          const std::optional<std::string>& fault);
+// The words for what a closer look of kind `kind` found wrong, `asked` the
+// range it asked for; none when it found nothing that explains the failure.
+std::optional<std::string> LookWords(Look kind, const SeedLook& look, const ByteRange& asked);
+
+// Words for an answer that is not the part of the file asked for (`asked`),
+// though the engine took it or named it otherwise; none when it is.
+std::optional<std::string> AnswerFaultWords(const SeedAnswer& answer, const ByteRange& asked);
+
+// A closer look at the failing `seed` began.
+void NoteLookBegun(DownloadWatch& watch, const std::string& seed);
+
+// What a closer look of kind `kind` at `seed` (named at `where`) found; none
+// when nothing. A seed whose data failed the hash check and whose answers
+// are found not to be the file is failing from now, and looked at again
+// (kAgain) when its wait is over instead of being added again: true when
+// that look finds its answers right, and the seed is to be added again;
+// otherwise it waits longer.
+bool NoteLook(DownloadWatch& watch, const std::string& seed, const std::string& where, Look kind,
+              const std::optional<std::string>& found, WatchClock::time_point now);
+
+// The longest a web seed's connection is let be made (the engine waits 25 s
+// for a TLS one, beyond what a user is kept waiting for the notice).
+constexpr std::chrono::seconds kLongestConnect{10};
+
+// Called with the web seeds whose connection is being made now; answers
+// those that have been at it for kLongestConnect, and forgets them.
+std::vector<std::string> StalledConnections(DownloadWatch& watch, const std::set<std::string>& connecting,
+                                            WatchClock::time_point now);
 
 // What to tell, once, when every one of `seeds` has failed and nothing came
 // in for 10 s since the first failure, or little: what the answers of seeds

@@ -5,7 +5,7 @@
 # mingw-w64, its engine and OpenSSL from their source packages too
 # (cmake/build_engine_windows.sh: perl and make for OpenSSL), its tests with
 # GoogleTest's source, and run under Wine.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libboost-dev libssl-dev libgtk-3-dev
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libboost-dev libssl-dev zlib1g-dev libgtk-3-dev
   libwebkit2gtk-4.1-dev python3 dpkg-dev xz-utils debian-archive-keyring
   g++-mingw-w64-x86-64-posix perl make"
 TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick openssl wine wine64"

@@ -21,6 +21,7 @@
 namespace {
 
 const int kPort = 8443;
+const SeedAddress kServer{"127.0.0.1", kPort, true, "/"};
 
 // Serves one TLS handshake on 127.0.0.1:kPort with `certificate`.
 class TlsServer {
@@ -89,12 +90,12 @@ TEST(CertificateProbeTest, SaysWhatIsWrongWithTheServersCertificate) {
   };
   for (const auto& c : cases) {
     TlsServer server(c.certificate.get(), key.get());
-    EXPECT_EQ(ProbeCertificate("127.0.0.1", kPort).get(), c.words) << c.what;
+    EXPECT_EQ(CertificateFault(LookAtSeed(kServer, std::nullopt).get()), c.words) << c.what;
   }
   // No server: nothing is found, and the wait is bounded.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ProbeCertificate("127.0.0.1", kPort).get(), std::nullopt);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kLongestCertificateProbe + std::chrono::seconds(1));
+  EXPECT_EQ(CertificateFault(LookAtSeed(kServer, std::nullopt).get()), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kLongestLook + std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class TlsServer {
 
 std::optional<std::string> Probe(X509* certificate, EVP_PKEY* key) {
   TlsServer server(certificate, key);
-  return ProbeCertificate("127.0.0.1", kPort).get();
+  return CertificateFault(LookAtSeed({"127.0.0.1", kPort, true, "/"}, std::nullopt).get());
 }
 
 TEST(CertificateProbeWin32Test, TrustsWhatTheRootStoreTrusts) {

@@ -59,13 +59,15 @@ class DownloadTest : public testing::Test {
     return scratch_.path() / "Quillow" / (name + ".resume");
   }
 
-  // A payload of `size` bytes and the decoded package for it.
-  libtorrent::entry Package(const std::string& name, std::uint64_t size, bool webSeed) {
+  // A payload of `size` bytes and the decoded package for it, its web seed
+  // on kWebSeedPort by `scheme`.
+  libtorrent::entry Package(const std::string& name, std::uint64_t size, bool webSeed,
+                            const std::string& scheme = "http") {
     WritePayload(payloads() / name, size, 7);
     TorrentRecipe recipe;
     recipe.payload = payloads() / name;
     recipe.trackers = {kTracker};
-    if (webSeed) recipe.webSeeds = {"http://127.0.0.1:" + std::to_string(kWebSeedPort) + "/"};
+    if (webSeed) recipe.webSeeds = {scheme + "://127.0.0.1:" + std::to_string(kWebSeedPort) + "/"};
     recipe.pieceLength = 65536;
     std::vector<char> bytes = MakeTorrent(recipe);
     libtorrent::entry torrent;
@@ -318,12 +320,27 @@ TEST_F(DownloadTest, AWebSeedThatCannotServeIsToldOnceAndTriedUntilItServes) {
 // the download goes on.
 TEST_F(DownloadTest, AWebSeedThatMisbehavesIsNamed) {
   using Clock = std::chrono::steady_clock;
+  using Answering = WebSeedServer::Answering;
   const struct {
     const char* name;
     std::function<void(WebSeedServer&)> misbehave;
     int withinSeconds;
     const char* told;
+    const char* scheme = "http";
   } cases[] = {
+      {"never-shakes-hands.bin", [](WebSeedServer& server) { server.Answer(Answering::kNothing); }, 30,
+       "Nothing is coming in: https://127.0.0.1:8081/: the server took the connection but did not finish the secure "
+       "handshake. The download goes on when a source answers.",
+       "https"},
+      {"encoded.bin", [](WebSeedServer& server) { server.Answer(Answering::kEncoded); }, 30,
+       "Nothing is coming in: http://127.0.0.1:8081/: the server sends the file encoded (Content-Encoding: gzip), "
+       "not as it is. The download goes on when a source answers."},
+      {"other-range.bin", [](WebSeedServer& server) { server.Answer(Answering::kOtherRange); }, 30,
+       "Nothing is coming in: http://127.0.0.1:8081/: the server answers with another range than the one asked "
+       "for (bytes 1-1024 for 0-1023). The download goes on when a source answers."},
+      {"page.bin", [](WebSeedServer& server) { server.Answer(Answering::kPage); }, 30,
+       "Nothing is coming in: http://127.0.0.1:8081/: the server answers with a web page, not the file. "
+       "The download goes on when a source answers."},
       // More than the 4 MiB a request asks for at most.
       {"ignores-range.bin", [](WebSeedServer& server) { server.IgnoreRange(); }, 30,
        "Nothing is coming in: http://127.0.0.1:8081/: does not answer range requests. "
@@ -339,7 +356,7 @@ TEST_F(DownloadTest, AWebSeedThatMisbehavesIsNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    libtorrent::entry package = Package(c.name, 16 << 20, true);
+    libtorrent::entry package = Package(c.name, 16 << 20, true, c.scheme);
     WebSeedServer webSeed(payloads(), kWebSeedPort);
     c.misbehave(webSeed);
     std::unique_ptr<libtorrent::session> session = Start();
@@ -355,8 +372,10 @@ TEST_F(DownloadTest, AWebSeedThatMisbehavesIsNamed) {
       std::vector<std::string> more = WatchUntil(*session, torrent, [] { return false; }, 1);
       told.insert(told.end(), more.begin(), more.end());
     }
-    ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
-    EXPECT_EQ(told[0], c.told);
+    EXPECT_EQ(told.size(), 1u) << testing::PrintToString(told);
+    if (!told.empty()) {
+      EXPECT_EQ(told[0], c.told);
+    }
     EXPECT_FALSE(torrent.status().flags & libtorrent::torrent_flags::paused);
     session.reset();
   }

@@ -113,8 +113,10 @@ TEST(DownloadWatchTest, EachWayASourceFailsHasItsWords) {
   ASSERT_TRUE(untrusted);
   EXPECT_EQ(untrusted->words.rfind("the server's certificate could not be verified, so it is not trusted: ", 0), 0u)
       << untrusted->words;
-  EXPECT_TRUE(untrusted->untrusted) << "worth a closer look";
-  EXPECT_FALSE(tls->untrusted);
+  EXPECT_EQ(untrusted->look, Look::kCertificate) << "worth a closer look";
+  EXPECT_EQ(tls->look, Look::kNone);
+  EXPECT_EQ(DescribeSourceFailure(operation_t::bittorrent, libtorrent::errors::invalid_range)->look, Look::kAnswer)
+      << "the answer itself says more";
 }
 
 TEST(DownloadWatchTest, AnErrorStatusSaysWhatIsWrong) {
@@ -228,12 +230,12 @@ TEST(DownloadWatchTest, AnswersThatKeepEndingEarlyAreNamedThoughSomethingComesIn
 // the seed's later refusals.
 TEST(DownloadWatchTest, TheNoticeWaitsForACloserLookAtACertificate) {
   const std::vector<std::string> seeds{kSeed};
-  const SourceFailure refused{UntrustedCertificateWords("certificate verify failed"), false, true};
+  const SourceFailure refused{UntrustedCertificateWords("certificate verify failed"), false, Look::kCertificate};
   DownloadWatch watch;
   CountSourceFailure(watch, kSeed, kSeed, refused, kStart);
-  NoteCertificateProbe(watch, kSeed, true, std::nullopt);
+  NoteLookBegun(watch, kSeed);
   EXPECT_FALSE(FailingSourcesText(watch, seeds, kStart + seconds(12))) << "still looking";
-  NoteCertificateProbe(watch, kSeed, false, "it has expired");
+  NoteLook(watch, kSeed, kSeed, Look::kCertificate, UntrustedCertificateWords("it has expired"), kStart);
   TakeDueWebSeeds(watch, kStart + seconds(12));
   CountSourceFailure(watch, kSeed, kSeed, refused, kStart + seconds(12));
   EXPECT_EQ(FailingSourcesText(watch, seeds, kStart + seconds(12)),
@@ -243,10 +245,118 @@ TEST(DownloadWatchTest, TheNoticeWaitsForACloserLookAtACertificate) {
   // A look that finds nothing (or cannot connect) leaves the engine's words.
   DownloadWatch other;
   CountSourceFailure(other, kSeed, kSeed, refused, kStart);
-  NoteCertificateProbe(other, kSeed, true, std::nullopt);
-  NoteCertificateProbe(other, kSeed, false, std::nullopt);
+  NoteLookBegun(other, kSeed);
+  NoteLook(other, kSeed, kSeed, Look::kCertificate, std::nullopt, kStart);
   EXPECT_EQ(other.failing.at(kSeed).words, refused.words);
   EXPECT_TRUE(FailingSourcesText(other, seeds, kStart + seconds(10)));
+}
+
+// A look that got as far as it says: connected, shaken hands, answered.
+SeedLook LookThatGot(bool secure, bool connected, bool secured, std::optional<SeedAnswer> answer = std::nullopt) {
+  SeedLook look;
+  look.secure = secure;
+  look.connected = connected;
+  look.secured = secured;
+  look.answer = answer;
+  return look;
+}
+
+// What the program's own look at a seed reads from the head of its answer
+// to a small range, and from how far its connection and handshake got.
+TEST(DownloadWatchTest, ALookSaysWhatTheEngineCouldNot) {
+  const ByteRange asked{0, 1023};
+  const std::string encoded = "the server sends the file encoded (Content-Encoding: gzip), not as it is";
+  const std::string otherRange = "the server answers with another range than the one asked for";
+  const std::string page = "the server answers with a web page, not the file";
+  const struct {
+    SeedAnswer answer;
+    std::optional<std::string> words;
+  } answers[] = {
+      {{206, "", "bytes 0-1023/16777216", "application/octet-stream"}, std::nullopt},
+      {{206, "identity", "bytes 0-1023/16777216", ""}, std::nullopt},
+      {{206, "gzip", "bytes 0-1023/16777216", "application/octet-stream"}, encoded},
+      {{200, "gzip", "", "text/html"}, encoded},
+      {{206, "", "bytes 1024-2047/16777216", ""}, otherRange + " (bytes 1024-2047 for 0-1023)"},
+      {{206, "", "bytes 0-99/100", ""}, otherRange + " (bytes 0-99 for 0-1023)"},
+      {{206, "", "bytes */16777216", ""}, otherRange},
+      {{200, "", "", "text/html; charset=utf-8"}, page},
+      {{200, "", "", "application/xhtml+xml"}, page},
+      {{200, "", "", "application/octet-stream"}, std::nullopt},  // ignores ranges: the engine's words
+  };
+  for (const auto& c : answers) {
+    EXPECT_EQ(AnswerFaultWords(c.answer, asked), c.words) << c.answer.status << " " << c.answer.contentRange;
+    EXPECT_EQ(LookWords(Look::kData, LookThatGot(false, true, false, c.answer), asked), c.words)
+        << c.answer.contentRange;
+  }
+  EXPECT_EQ(LookWords(Look::kAnswer, LookThatGot(false, true, false), asked), std::nullopt) << "no answer came";
+
+  const struct {
+    SeedLook look;
+    std::optional<std::string> words;
+  } connections[] = {
+      {LookThatGot(true, false, false), "no answer to the connection"},
+      {LookThatGot(true, true, false), "the server took the connection but did not finish the secure handshake"},
+      {LookThatGot(true, true, true), std::nullopt},
+      {LookThatGot(false, false, false), "no answer to the connection"},
+      {LookThatGot(false, true, false), std::nullopt},
+  };
+  for (const auto& c : connections) {
+    EXPECT_EQ(LookWords(Look::kConnection, c.look, asked), c.words) << c.look.secure << c.look.connected;
+  }
+}
+
+// The engine takes an encoded answer as the file and bans the seed for the
+// hash check it fails; once a look finds why, the seed is a source that
+// cannot serve, named, and looked at again instead of fetched from when its
+// wait is over, until its answers are the file.
+TEST(DownloadWatchTest, ASeedWhoseAnswersAreNotTheFileIsLookedAtBeforeItIsAddedAgain) {
+  const std::vector<std::string> seeds{kSeed};
+  const std::string encoded = "the server sends the file encoded (Content-Encoding: gzip), not as it is";
+  DownloadWatch watch;
+  CountBadData(watch, kSeed, 0, kStart);
+  EXPECT_FALSE(NoteLook(watch, kSeed, kSeed, Look::kData, std::nullopt, kStart)) << "nothing found: bad data";
+  EXPECT_TRUE(watch.failing.empty());
+  EXPECT_FALSE(NoteLook(watch, kSeed, kSeed, Look::kData, encoded, kStart));
+  ASSERT_TRUE(watch.failing.count(kSeed));
+  EXPECT_TRUE(watch.failing.at(kSeed).lookBeforeAdding);
+  EXPECT_EQ(TakeDueWebSeeds(watch, kStart + seconds(2)), seeds);
+  NoteLookBegun(watch, kSeed);
+  EXPECT_FALSE(NoteLook(watch, kSeed, kSeed, Look::kAgain, encoded, kStart + seconds(2))) << "still encoded";
+  EXPECT_TRUE(TakeDueWebSeeds(watch, kStart + seconds(5)).empty()) << "a longer wait";
+  EXPECT_EQ(TakeDueWebSeeds(watch, kStart + seconds(6)), seeds);
+  EXPECT_EQ(FailingSourcesText(watch, seeds, kStart + seconds(10)),
+            "Nothing is coming in: http://127.0.0.1:8081/: " + encoded + ". The download goes on when a source answers.");
+  EXPECT_TRUE(NoteLook(watch, kSeed, kSeed, Look::kAgain, std::nullopt, kStart + seconds(12))) << "fixed: added";
+  EXPECT_FALSE(watch.failing.at(kSeed).lookBeforeAdding);
+  EXPECT_FALSE(watch.stopped);
+
+  // Answers the engine could not take keep the words a look found for them.
+  DownloadWatch other;
+  const SourceFailure invalidRange{"does not answer range requests", false, Look::kAnswer};
+  CountSourceFailure(other, kSeed, kSeed, invalidRange, kStart);
+  NoteLookBegun(other, kSeed);
+  EXPECT_FALSE(FailingSourcesText(other, seeds, kStart + seconds(10))) << "still looking";
+  NoteLook(other, kSeed, kSeed, Look::kAnswer, "the server answers with a web page, not the file", kStart);
+  TakeDueWebSeeds(other, kStart + seconds(2));
+  CountSourceFailure(other, kSeed, kSeed, invalidRange, kStart + seconds(2));
+  EXPECT_EQ(other.failing.at(kSeed).words, "the server answers with a web page, not the file");
+  EXPECT_FALSE(other.failing.at(kSeed).lookBeforeAdding) << "the engine takes none of its answers";
+}
+
+// A connection still being made 10 s after it began is the seed's failure;
+// one seen made in between starts the count again.
+TEST(DownloadWatchTest, AConnectionThatIsNeverMadeIsAFailureAfterTenSeconds) {
+  const std::string other = "https://127.0.0.1:8443/";
+  DownloadWatch watch;
+  std::vector<int> stalledAt;
+  for (int second = 0; second <= 30; ++second) {
+    std::set<std::string> connecting{kSeed};
+    if (second != 15) connecting.insert(other);  // made at 15 s, and a new one after
+    for (const std::string& seed : StalledConnections(watch, connecting, kStart + seconds(second))) {
+      stalledAt.push_back(seed == kSeed ? second : -second);
+    }
+  }
+  EXPECT_EQ(stalledAt, (std::vector<int>{10, -10, 21, -26}));
 }
 
 // The download is slow: each second for 30 s brought under 1 KB, from

@@ -2,6 +2,8 @@
 
 #include "loopback.h"
 
+#include <zlib.h>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,6 +37,26 @@ std::string Header(const std::string& request, const std::string& name) {
 
 std::string StatusLine(int status, const char* version = "HTTP/1.1") {
   return version + (" " + std::to_string(status)) + (status < 400 ? " OK" : " Failed") + "\r\n";
+}
+
+// The whole of `bytes` in gzip's encoding.
+std::string Gzipped(const std::string& bytes) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string encoded(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(encoded.data());
+  stream.avail_out = static_cast<uInt>(encoded.size());
+  deflate(&stream, Z_FINISH);
+  encoded.resize(stream.total_out);
+  deflateEnd(&stream);
+  return encoded;
+}
+
+std::string ContentRange(std::int64_t first, std::size_t length, std::int64_t size) {
+  return "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(first + std::int64_t(length) - 1) +
+         "/" + std::to_string(size) + "\r\n";
 }
 
 }  // namespace
@@ -82,6 +104,11 @@ void WebSeedServer::Trickle(int bytesPerSecond) {
   trickle_ = bytesPerSecond;
 }
 
+void WebSeedServer::Answer(Answering answering) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answering_ = answering;
+}
+
 int WebSeedServer::Answers() {
   std::lock_guard<std::mutex> lock(mutex_);
   return answers_;
@@ -102,7 +129,12 @@ void WebSeedServer::Talk(int client) {
   char buffer[16384];
   while (!stop_ && received.size() < kLongestRequest) {
     std::size_t end = received.find("\r\n\r\n");
-    if (end != std::string::npos) {
+    bool answers;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      answers = answering_ != Answering::kNothing;
+    }
+    if (end != std::string::npos && answers) {
       if (!Send(client, Answer(received.substr(0, end + 2)))) break;
       received.erase(0, end + 4);
       continue;
@@ -160,10 +192,12 @@ WebSeedServer::Reply WebSeedServer::Answer(const std::string& request) {
   std::string method, target;
   line >> method >> target;
   bool ignoreRange;
+  Answering answering;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (status_ != 0) return {StatusLine(status_) + "Content-Length: 0\r\n\r\n", {}};
     ignoreRange = ignoreRange_;
+    answering = answering_;
   }
   std::filesystem::path file = folder_ / PercentDecoded(target.substr(1));
   std::error_code error;
@@ -179,11 +213,34 @@ WebSeedServer::Reply WebSeedServer::Answer(const std::string& request) {
   if (!asked.empty() && std::sscanf(asked.c_str(), "bytes=%ld-%ld", &range.first, &range.last) != 2) {
     return {StatusLine(416) + "Content-Length: 0\r\n\r\n", {}};
   }
+  if (answering != Answering::kFile) return Misanswer(answering, file, range);
   std::string body = Body(file, range);
-  return {StatusLine(asked.empty() ? 200 : 206) + "Content-Length: " + std::to_string(body.size()) +
-              "\r\nContent-Range: bytes " + std::to_string(range.first) + "-" +
-              std::to_string(range.first + std::int64_t(body.size()) - 1) + "/" + std::to_string(size) +
-              "\r\n\r\n",
+  return {StatusLine(asked.empty() ? 200 : 206) + "Content-Length: " + std::to_string(body.size()) + "\r\n" +
+              ContentRange(range.first, body.size(), size) + "\r\n",
+          body};
+}
+
+WebSeedServer::Reply WebSeedServer::Misanswer(Answering answering, const std::filesystem::path& file, Range range) {
+  const std::int64_t size = static_cast<std::int64_t>(std::filesystem::file_size(file));
+  if (answering == Answering::kPage) {
+    const std::string page = "<!DOCTYPE html><html><body><p>Please sign in.</p></body></html>";
+    return {StatusLine(200) + "Content-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+                "\r\n\r\n",
+            page};
+  }
+  if (answering == Answering::kOtherRange) {
+    range = {range.first + 1, std::min(range.last + 1, size - 1)};
+    std::string body = Body(file, range);
+    return {StatusLine(206) + "Content-Length: " + std::to_string(body.size()) + "\r\n" +
+                ContentRange(range.first, body.size(), size) + "\r\n",
+            body};
+  }
+  const std::string encoded = Gzipped(Body(file, {0, size - 1}));
+  const std::int64_t length = static_cast<std::int64_t>(encoded.size());
+  std::string body = encoded.substr(static_cast<std::size_t>(std::min(range.first, length)),
+                                    static_cast<std::size_t>(range.last - range.first + 1));
+  return {StatusLine(206) + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+              ContentRange(range.first, body.size(), length) + "\r\n",
           body};
 }
 

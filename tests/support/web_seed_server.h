@@ -1,7 +1,8 @@
 // A web seed on 127.0.0.1 that can misbehave on request: it serves the files
 // of a folder to Range requests (HTTP/1.1, kept alive) and, when told, flips a
 // byte of what it sends, answers with an error status, ignores Range, ends
-// its answers early or trickles them.
+// its answers early or trickles them, answers with something else than the
+// range asked for, or never answers.
 #pragma once
 
 #include <atomic>
@@ -29,6 +30,15 @@ class WebSeedServer {
   void EndAnswersAfter(std::int64_t bytes);
   // From now on bodies are sent at `bytesPerSecond`; 0 at full speed again.
   void Trickle(int bytesPerSecond);
+  // What each answer is from now on, instead of the range asked for.
+  enum class Answering {
+    kFile,
+    kEncoded,     // the range of the file's gzip encoding, as a server that encodes before it cuts ranges
+    kOtherRange,  // a 206 for the range a byte past the one asked for
+    kPage,        // "200" with a small web page
+    kNothing,     // no answer at all, whatever comes (a TLS server whose handshake never ends)
+  };
+  void Answer(Answering answering);
   int Answers();  // requests answered so far
 
  private:
@@ -45,6 +55,7 @@ class WebSeedServer {
   void EndConnection(int client);
   bool Send(int client, const Reply& reply);
   Reply Answer(const std::string& request);
+  Reply Misanswer(Answering answering, const std::filesystem::path& file, Range range);
   std::string Body(const std::filesystem::path& file, Range range);
 
   std::filesystem::path folder_;
@@ -58,6 +69,7 @@ class WebSeedServer {
   bool ignoreRange_ = false;
   std::int64_t endAfter_ = -1;
   int trickle_ = 0;
+  Answering answering_ = Answering::kFile;
   int answers_ = 0;
   std::vector<std::thread> clients_;
   std::thread thread_;
