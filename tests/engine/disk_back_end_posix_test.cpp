@@ -1,8 +1,8 @@
 // The disk back end on Linux: what only Linux lets another program do to a
 // file held open (remove its folder, rename another file over it), and the
 // calls the back end makes, in their order (file_trace.h): written data
-// synced before the files are let go of; a file left alone not looked at
-// again and again.
+// synced before the files are let go of, and not taken as synced when it
+// cannot be; a file left alone not looked at again and again.
 #include "disk_back_end_fixture.h"
 #include "file_trace.h"
 
@@ -90,6 +90,28 @@ TEST_F(DiskBackEndTest, LettingGoOfTheFilesSyncsWhatWasWrittenFirst) {
   for (const FileCall& call : StopFileTrace()) {
     EXPECT_NE(call.call, "fdatasync") << call.path << ": nothing was written since";
   }
+}
+
+// A file the back end closed after writing into it (the open files are
+// limited) is opened again to be synced when the engine has the back end let
+// go of the files. When that open fails (here as a folder made unreadable
+// would make it), the data is no more known to be on the disk than after a
+// failed sync: the file counts as changed, and resume data claims none of it.
+TEST_F(DiskBackEndTest, AWrittenFileThatCannotBeOpenedToBeSyncedIsNotTakenAsSynced) {
+  const std::string a = (scratch_.path() / "t/a.bin").string();
+  const std::string b = (scratch_.path() / "t/sub/b.bin").string();
+  settings_.set_int(lt::settings_pack::file_pool_size, 1);
+  Start();
+  for (int piece = 0; piece < files_.num_pieces(); ++piece) ASSERT_FALSE(WriteAndHash(piece).ec);
+  const lt::error_code denied(EACCES, lt::generic_category());
+  FailOpens(a, EACCES);
+  ReleaseFiles();
+  FailNoOpens();
+  EXPECT_EQ(FileChangeOf(a), denied) << "a.bin, closed when b.bin was opened, was taken as synced";
+  EXPECT_EQ(ReadBlock(0).ec, denied) << "the engine hears of it";
+  EXPECT_FALSE(IsChangedFile(b)) << "b.bin, held open, was synced";
+  Stop();
+  ForgetChangedFile(a);
 }
 
 }  // namespace
