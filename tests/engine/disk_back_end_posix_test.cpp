@@ -1,8 +1,10 @@
 // The disk back end on Linux: what only Linux lets another program do to a
-// file held open (remove its folder, rename another file over it), and the
-// calls the back end makes, in their order (file_trace.h): written data
-// synced before the files are let go of, and not taken as synced when it
-// cannot be; a file left alone not looked at again and again.
+// file held open (remove its folder, rename another file over it) or to one
+// left alone (write it through a hard link: Windows' watch of folders does
+// not tell of that), and the calls the back end makes, in their order
+// (file_trace.h): written data synced before the files are let go of, and
+// not taken as synced when it cannot be; a file left alone not looked at
+// again and again.
 #include "disk_back_end_fixture.h"
 #include "file_trace.h"
 
@@ -20,6 +22,21 @@ TEST_F(DiskBackEndTest, APieceWrittenAfterItsOpenFileWasRemovedOrReplacedFailsIt
          std::filesystem::rename(copy, b);
        },
        FileChange::kGone},
+  });
+}
+
+// A file has as many names as links to it, in any folder: a write through
+// another name than the download's is found out as one through its own.
+TEST_F(DiskBackEndTest, AFileWrittenThroughAHardLinkWhileNothingReadsItIsFoundOutWithinSeconds) {
+  const std::filesystem::path b = scratch_.path() / "t/sub/b.bin";
+  ExpectChangedFoundOutWithinSeconds({
+      {"written through a hard link in another folder",
+       [&] {
+         std::filesystem::create_directories(moved_);
+         std::filesystem::create_hard_link(b, moved_ / "b.bin");
+         Overwrite(moved_ / "b.bin");
+       },
+       FileChange::kChanged},
   });
 }
 
