@@ -33,6 +33,11 @@ bool IsMissing(const lt::error_code& code) {
   return code == boost::system::errc::no_such_file_or_directory;
 }
 
+// No file at the path: it, or a folder on its path, is gone.
+bool IsGone(const lt::error_code& code) {
+  return IsMissing(code) || code == boost::system::errc::not_a_directory;
+}
+
 }  // namespace
 
 DiskFiles::DiskFiles(const lt::file_storage& layout, const lt::file_storage& original,
@@ -229,7 +234,7 @@ bool DiskFiles::Look(lt::file_index_t file, const SystemFile* open, std::int64_t
   FileLook atPath, opened;
   lt::error_code code;
   bool there = LookAtPath(path, atPath, code);
-  if (!there && !IsMissing(code) && code != boost::system::errc::not_a_directory) {
+  if (!there && !IsGone(code)) {
     SetError(error, code, file, lt::operation_t::file_stat);
     return false;
   }
@@ -345,15 +350,21 @@ void DiskFiles::Settle(lt::file_index_t file, const std::shared_ptr<OpenFile>& o
   // synced through the file its path names, which is then looked at too.
   SystemFile reopened;
   SystemFile* synced = open ? &open->file : nullptr;
-  if (written && !synced && reopened.OpenToSync(layout_.file_path(file, savePath_))) {
+  lt::error_code why;
+  if (written && !synced && reopened.OpenToSync(layout_.file_path(file, savePath_), why)) {
     synced = &reopened;
   }
   lt::storage_error error;
-  lt::error_code why;
-  if (written && synced && !synced->Sync(why)) {
-    // Written data that may not be on the disk is not the back end's either.
+  if (written && (!synced || !synced->Sync(why))) {
+    // Written data that may not be on the disk is not the back end's either,
+    // whether its sync failed or the file could not be opened to be synced.
     std::lock_guard<std::mutex> lock(mutex_);
-    NoteChange(file, why, lt::operation_t::file_write, error);
+    if (synced) {
+      NoteChange(file, why, lt::operation_t::file_write, error);
+    } else {
+      NoteChange(file, IsGone(why) ? FileChangeError(FileChange::kGone) : why,
+                 lt::operation_t::file_open, error);
+    }
   } else {
     // What it finds is noted; the engine hears of it at the next read or write.
     Look(file, synced, 0, true, error);

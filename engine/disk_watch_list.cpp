@@ -2,6 +2,25 @@
 
 #include <algorithm>
 
+std::map<std::filesystem::path, unsigned> PlacesToWatch(
+    const std::vector<std::shared_ptr<DiskFiles>>& files,
+    std::filesystem::path (*pathOf)(const std::string& utf8)) {
+  std::map<std::filesystem::path, unsigned> places;
+  for (const auto& each : files) {
+    for (const std::string& path : each->LookedAtPaths()) {
+      std::filesystem::path place = pathOf(path);
+      places[place] |= kWatchedFile;
+      place = place.parent_path();
+      places[place] |= kWatchedFolder;
+      while (place.has_relative_path() && place.has_parent_path()) {
+        place = place.parent_path();
+        places[place] |= kWatchedAbove;
+      }
+    }
+  }
+  return places;
+}
+
 void DiskWatchList::Add(const std::shared_ptr<DiskFiles>& files) {
   files->SetSeenListener([this] { Wake(); });
   {

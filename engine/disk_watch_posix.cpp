@@ -1,6 +1,7 @@
 #include "disk_watch.h"
 
 #include "disk_watch_list.h"
+#include "engine_paths.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -34,6 +34,8 @@ constexpr std::chrono::milliseconds kLookPeriod(2000);
 // too, a block at a time, while a download runs.
 constexpr std::chrono::milliseconds kLookGap(1000);
 
+// A payload file itself: written or cut, its time or links changed.
+constexpr std::uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB;
 // A folder holding a payload file: what happens to a file in it, or to it.
 constexpr std::uint32_t kFolderEvents = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
                                         IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
@@ -41,8 +43,14 @@ constexpr std::uint32_t kFolderEvents = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_D
 // A folder above it is removed only once empty: only its own move or end.
 constexpr std::uint32_t kAboveEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 
+std::uint32_t EventsFor(unsigned watchedFor) {
+  if (watchedFor == kWatchedFile) return kFileEvents;
+  return (watchedFor & kWatchedFolder ? kFolderEvents : 0) |
+         (watchedFor & kWatchedAbove ? kAboveEvents : 0) | IN_ONLYDIR;
+}
+
 std::string Reason(const char* call, int error) {
-  const char* why = error == ENOSPC   ? "too many folders watched (fs.inotify.max_user_watches)"
+  const char* why = error == ENOSPC   ? "too many places watched (fs.inotify.max_user_watches)"
                     : error == EMFILE ? "too many watchers (fs.inotify.max_user_instances)"
                                       : std::strerror(error);
   return std::string(call) + ": " + why;
@@ -54,9 +62,9 @@ struct DiskWatch::State final : DiskWatchList {
   // An eventfd: written by Watch, Unwatch, a file first seen, and the end.
   int wake = -1;
   // The thread's own: inotify, or -1 when the files are looked at every
-  // kLookPeriod; the watch descriptor of each folder watched.
+  // kLookPeriod; the watch descriptor of each file and folder watched.
   int notify = -1;
-  std::set<int> folders;
+  std::set<int> watches;
   ~State() {
     if (notify >= 0) close(notify);
     if (wake >= 0) close(wake);
@@ -127,7 +135,7 @@ void DiskWatch::State::Run() {
       lastLook = Clock::now();
       told = false;
     }
-    // After a look too: a folder made anew at a path is watched anew.
+    // After a look too: a file or folder made anew at a path is watched anew.
     if (notify >= 0) Rewatch(files);
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -158,33 +166,22 @@ bool DiskWatch::State::ReadEvents() {
   }
 }
 
-// Watches the folder of each file looked at and every folder above it.
+// Watches each file looked at, its folder and every folder above it.
 void DiskWatch::State::Rewatch(const std::vector<std::shared_ptr<DiskFiles>>& files) {
-  std::map<std::filesystem::path, std::uint32_t> wanted;
-  for (const auto& each : files) {
-    for (const std::string& path : each->LookedAtPaths()) {
-      std::filesystem::path folder = std::filesystem::path(path).parent_path();
-      wanted[folder] |= kFolderEvents;
-      while (folder.has_relative_path() && folder.has_parent_path()) {
-        folder = folder.parent_path();
-        wanted[folder] |= kAboveEvents;
-      }
-    }
-  }
   std::set<int> now;
-  for (const auto& [folder, events] : wanted) {
-    int descriptor = inotify_add_watch(notify, folder.c_str(), events | IN_ONLYDIR);
+  for (const auto& [place, watchedFor] : PlacesToWatch(files, PathFromUtf8)) {
+    int descriptor = inotify_add_watch(notify, place.c_str(), EventsFor(watchedFor));
     if (descriptor >= 0) {
       now.insert(descriptor);
     } else if (errno != ENOENT && errno != ENOTDIR) {  // gone: the look it sets off finds out
-      return FallBack(Reason("inotify_add_watch", errno) + " (" + folder.string() + ")");
+      return FallBack(Reason("inotify_add_watch", errno) + " (" + place.string() + ")");
     }
   }
-  for (int descriptor : folders) {
-    // Fails for a folder gone, whose watch the kernel ended with it.
+  for (int descriptor : watches) {
+    // Fails for a place gone, whose watch the kernel ended with it.
     if (now.count(descriptor) == 0) inotify_rm_watch(notify, descriptor);
   }
-  folders = std::move(now);
+  watches = std::move(now);
 }
 
 void DiskWatch::State::FallBack(const std::string& why) {
@@ -192,5 +189,5 @@ void DiskWatch::State::FallBack(const std::string& why) {
                       "their changes: " + why).c_str());
   if (notify >= 0) close(notify);
   notify = -1;
-  folders.clear();
+  watches.clear();
 }

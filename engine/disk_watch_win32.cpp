@@ -37,6 +37,8 @@ constexpr DWORD kAboveChanges = FILE_NOTIFY_CHANGE_DIR_NAME;
 // One wait takes this many handles, the wake-up event among them.
 constexpr std::size_t kMostFolders = MAXIMUM_WAIT_OBJECTS - 1;
 
+std::filesystem::path WidePathOf(const std::string& utf8) { return WidePath(utf8); }
+
 std::string Reason(const char* call, DWORD error) {
   return std::string(call) + ": " + std::system_category().message(static_cast<int>(error));
 }
@@ -132,18 +134,15 @@ void DiskWatch::State::Run() {
   }
 }
 
-// Watches the folder of each file looked at and every folder above it.
+// Watches the folder of each file looked at and every folder above it. A
+// change notification is had for a folder only, so a file is not watched
+// itself: a write through a hard link in another folder is not told.
 void DiskWatch::State::Rewatch(const std::vector<std::shared_ptr<DiskFiles>>& files) {
   std::map<std::wstring, DWORD> wanted;
-  for (const auto& each : files) {
-    for (const std::string& path : each->LookedAtPaths()) {
-      std::filesystem::path folder = std::filesystem::path(WidePath(path)).parent_path();
-      wanted[folder.wstring()] |= kFolderChanges;
-      while (folder.has_relative_path() && folder.has_parent_path()) {
-        folder = folder.parent_path();
-        wanted[folder.wstring()] |= kAboveChanges;
-      }
-    }
+  for (const auto& [place, watchedFor] : PlacesToWatch(files, WidePathOf)) {
+    const DWORD changes = (watchedFor & kWatchedFolder ? kFolderChanges : 0) |
+                          (watchedFor & kWatchedAbove ? kAboveChanges : 0);
+    if (changes != 0) wanted[place.wstring()] = changes;
   }
   if (wanted.size() > kMostFolders) {
     return FallBack("more than " + std::to_string(kMostFolders) + " folders to watch");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The file name for a torrent name: the name followed by ".resume". Any
@@ -62,8 +63,10 @@ std::vector<char> EncodeResumeData(const ResumeData& resume);
 
 // Replaces the file atomically: a temporary file beside it is written,
 // synced and renamed over it, so a crash or a full disk leaves the old file
-// or the new one whole. False on any error (the old file then stays).
-bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data);
+// or the new one whole. False with `error` set on any error (the old file
+// then stays).
+bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data,
+                     std::error_code& error);
 
 // The resume folder: "Quillow" in the user's application-data folder (else
 // in the working directory), made private to the user when missing (one

@@ -66,20 +66,28 @@ ResumeData ReadResumeFile(const std::filesystem::path& path) {
 // The new file is made anew (never through a link), flushed, and moved over
 // the old one in one step that is on the disk when it returns. It inherits
 // the resume folder's permissions, which are the user's own.
-bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data) {
+bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data,
+                     std::error_code& error) {
   const std::filesystem::path temporary = ResumeTemporaryPath(path);
   DeleteFileW(temporary.c_str());  // left by a write cut short
   bool written;
+  DWORD why = 0;
   {
     OwnedHandle file{CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE) return false;
-    written = WriteAll(file.handle, data) && FlushFileBuffers(file.handle);
+    written = file.handle != INVALID_HANDLE_VALUE && WriteAll(file.handle, data) &&
+              FlushFileBuffers(file.handle);
+    if (!written) why = GetLastError();  // before the handle is closed
   }
-  if (!written || !MoveFileExW(temporary.c_str(), path.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (written && !MoveFileExW(temporary.c_str(), path.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    written = false;
+    why = GetLastError();
+  }
+  if (!written) {
+    // A write that took nothing sets no error: the disk is full.
+    error = std::error_code(static_cast<int>(why ? why : ERROR_DISK_FULL), std::system_category());
     DeleteFileW(temporary.c_str());
-    return false;
   }
-  return true;
+  return written;
 }

@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,8 +27,32 @@ const std::chrono::seconds kResumeDataWait{10};
 // Letting go of the files waits for the data just written to reach the
 // disk: a GiB takes a minute or two on a slow USB stick.
 const std::chrono::minutes kFlushWait{5};
+// While the download runs, its resume data is saved this often when it
+// changed: a resume folder that stopped taking it (a full disk, one made
+// read-only) is found out while the user can still act, and a run that
+// ends without a shutdown keeps the folder and what is on the disk.
+const std::chrono::minutes kSavePeriod{1};
 
-bool s_progressNotKeptTold = false;
+// What the user was told: that progress is not kept (at the start, or at a
+// save that failed while the download ran), and whether that still stands,
+// no save having succeeded since.
+bool s_notKeptTold = false;
+bool s_notKeptStands = false;
+
+// A save while the download runs: its resume data is asked for, then the
+// files are settled, then it is written; each step follows the engine's
+// answer to the one before, read from the status ticks' news.
+enum class SaveStep { kNone, kTaking, kSettling };
+SaveStep s_step = SaveStep::kNone;
+std::optional<std::chrono::steady_clock::time_point> s_lastSaveBegun;
+libtorrent::add_torrent_params s_taken;
+// The last save failed: the next is due though nothing changed since.
+bool s_lastSaveFailed = false;
+
+void TellProgressNotKept(const std::string& text) {
+  s_notKeptTold = s_notKeptStands = true;
+  MessageBoxA(g_mainWindow, text.c_str(), "Resume Problem!", MB_ICONWARNING);
+}
 
 // Pops the engine's alerts until `answered` takes one (at most `wait`).
 template <typename Answered>
@@ -44,34 +70,58 @@ void WaitForAnswer(libtorrent::session& session, std::chrono::steady_clock::dura
   throw std::runtime_error(missing);
 }
 
+// The download's resume data when `alert` brings it; throws when it tells
+// that the engine could not give it.
+libtorrent::add_torrent_params* TakenResumeData(libtorrent::alert* alert,
+                                                const libtorrent::torrent_handle& torrent) {
+  if (auto* saved = libtorrent::alert_cast<libtorrent::save_resume_data_alert>(alert)) {
+    return saved->handle == torrent ? &saved->params : nullptr;
+  }
+  auto* failed = libtorrent::alert_cast<libtorrent::save_resume_data_failed_alert>(alert);
+  if (failed && failed->handle == torrent) throw libtorrent::system_error(failed->error);
+  return nullptr;
+}
+
+// Whether `alert` tells that the disk back end let go of the download's
+// files: the data written into them is on the disk, and it has looked at
+// each file for changes that another program made. (One the engine asked
+// for itself, at completion, covers every piece too.)
+bool FilesSettled(libtorrent::alert* alert, const libtorrent::torrent_handle& torrent) {
+  auto* flushed = libtorrent::alert_cast<libtorrent::cache_flushed_alert>(alert);
+  return flushed && flushed->handle == torrent;
+}
+
 libtorrent::add_torrent_params TakeResumeData(libtorrent::session& session,
                                               const libtorrent::torrent_handle& torrent) {
   libtorrent::add_torrent_params params;
   auto answered = [&](libtorrent::alert* alert) {
-    if (auto* saved = libtorrent::alert_cast<libtorrent::save_resume_data_alert>(alert)) {
-      if (saved->handle == torrent) params = std::move(saved->params);
-      return saved->handle == torrent;
-    }
-    if (auto* failed = libtorrent::alert_cast<libtorrent::save_resume_data_failed_alert>(alert)) {
-      if (failed->handle == torrent) throw libtorrent::system_error(failed->error);
-    }
-    return false;
+    libtorrent::add_torrent_params* taken = TakenResumeData(alert, torrent);
+    if (taken) params = std::move(*taken);
+    return taken != nullptr;
   };
   torrent.save_resume_data();
   WaitForAnswer(session, kResumeDataWait, answered, "the engine gave no resume data");
   return params;
 }
 
-// Has the disk back end let go of the download's files: it answers once the
-// data written into them is on the disk, and it has looked at each file for
-// changes that another program made.
 void SettleFiles(libtorrent::session& session, const libtorrent::torrent_handle& torrent) {
-  auto answered = [&](libtorrent::alert* alert) {
-    auto* flushed = libtorrent::alert_cast<libtorrent::cache_flushed_alert>(alert);
-    return flushed && flushed->handle == torrent;
-  };
   torrent.flush_cache();
-  WaitForAnswer(session, kFlushWait, answered, "the engine did not let go of the files");
+  WaitForAnswer(session, kFlushWait, [&](libtorrent::alert* alert) { return FilesSettled(alert, torrent); },
+                "the engine did not let go of the files");
+}
+
+// A save begun while the download ran ends first: its answers would be
+// taken for the shutdown's own.
+void EndRunningSave(libtorrent::session& session, const libtorrent::torrent_handle& torrent) {
+  const SaveStep step = std::exchange(s_step, SaveStep::kNone);
+  if (step == SaveStep::kTaking) {
+    WaitForAnswer(session, kResumeDataWait,
+                  [&](libtorrent::alert* alert) { return TakenResumeData(alert, torrent) != nullptr; },
+                  "the engine gave no resume data");
+  } else if (step == SaveStep::kSettling) {
+    WaitForAnswer(session, kFlushWait, [&](libtorrent::alert* alert) { return FilesSettled(alert, torrent); },
+                  "the engine did not let go of the files");
+  }
 }
 
 bool AnyFileChanged(const libtorrent::file_storage& files, const std::string& folder) {
@@ -79,6 +129,55 @@ bool AnyFileChanged(const libtorrent::file_storage& files, const std::string& fo
     if (IsChangedFile(files.file_path(file, folder))) return true;
   }
   return false;
+}
+
+// Writes resume data taken before the files were settled, so that every
+// piece it counts is on the disk before the resume file replaces the old
+// one. Throws with the reason when it cannot be written.
+void WriteResumeData(const libtorrent::torrent_handle& torrent, libtorrent::add_torrent_params params) {
+  ResumeData resume{std::move(params), {}};
+  if (std::shared_ptr<const libtorrent::torrent_info> info = torrent.torrent_file()) {
+    // A file that another program changed while the download ran has
+    // pieces that are no longer what the engine counted. A file written
+    // into after its stamp (the download still runs) is checked at the
+    // next start.
+    resume.stamps = StampFiles(info->files(), resume.params.save_path);
+    if (AnyFileChanged(info->files(), resume.params.save_path)) ForgetPieces(resume.params);
+  }
+  std::optional<std::filesystem::path> path = GetResumePath(g_torrentName);
+  if (!path) return;  // a folder not the user's alone keeps nothing: told at the start
+  std::error_code why;
+  if (!WriteResumeFile(*path, EncodeResumeData(resume), why)) {
+    throw std::system_error(why, Utf8FromPath(*path) + " cannot be written");
+  }
+  s_notKeptStands = s_lastSaveFailed = false;
+}
+
+// Whether a save may begin: none is under way, the download runs (not
+// paused, not being checked: a check is not to be settled under) and
+// changed since the last save that succeeded, and the last began a period
+// ago.
+bool SaveDue(const libtorrent::torrent_status& status, std::chrono::steady_clock::time_point now) {
+  using State = libtorrent::torrent_status::state_t;
+  const bool runs = (status.state == State::downloading || status.state == State::finished ||
+                     status.state == State::seeding) &&
+                    !(status.flags & libtorrent::torrent_flags::paused) && !status.errc;
+  return s_step == SaveStep::kNone && runs && (status.need_save_resume || s_lastSaveFailed) &&
+         (!s_lastSaveBegun || now - *s_lastSaveBegun >= kSavePeriod);
+}
+
+// The next step of the save under way, when `alert` is the engine's answer.
+void StepSave(libtorrent::alert* alert, const libtorrent::torrent_handle& torrent) {
+  if (s_step == SaveStep::kTaking) {
+    if (libtorrent::add_torrent_params* taken = TakenResumeData(alert, torrent)) {
+      s_taken = std::move(*taken);
+      s_step = SaveStep::kSettling;
+      torrent.flush_cache();
+    }
+  } else if (s_step == SaveStep::kSettling && FilesSettled(alert, torrent)) {
+    s_step = SaveStep::kNone;
+    WriteResumeData(torrent, std::move(s_taken));
+  }
 }
 
 }  // namespace
@@ -92,32 +191,44 @@ void WarnIfProgressNotKept() {
   } catch (const std::exception& error) {
     why = error.what();
   }
-  s_progressNotKeptTold = true;
-  MessageBoxA(g_mainWindow, ("Progress will not be kept: " + why + ".").c_str(), "Resume Problem!",
-              MB_ICONWARNING);
+  TellProgressNotKept("Progress will not be kept: " + why + ".");
+}
+
+void KeepResumeData(const std::vector<libtorrent::alert*>& news,
+                    const libtorrent::torrent_status& status, std::chrono::steady_clock::time_point now) {
+  try {
+    for (libtorrent::alert* alert : news) StepSave(alert, g_torrent);
+    // A save whose answer never came (as long as the shutdown would wait)
+    // failed: the next may begin.
+    if (s_step != SaveStep::kNone && now - *s_lastSaveBegun >= kResumeDataWait + kFlushWait) {
+      throw std::runtime_error("the engine did not answer");
+    }
+    if (!SaveDue(status, now)) return;
+    s_lastSaveBegun = now;
+    s_step = SaveStep::kTaking;
+    g_torrent.save_resume_data();
+  } catch (const std::exception& error) {
+    s_step = SaveStep::kNone;
+    s_lastSaveFailed = true;
+    // Told once; the next saves go on trying, and one that succeeds says nothing.
+    if (!s_notKeptTold) {
+      TellProgressNotKept("Progress is not being kept: " + std::string(error.what()) +
+                          ". Saving it is tried again every minute.");
+    }
+  }
 }
 
 void SaveResumeData(libtorrent::torrent_handle torrent) {
   try {
+    EndRunningSave(*g_session, torrent);
     torrent.pause();
-    // Taken before the files are settled, so that every piece it counts is
-    // on the disk before the resume file replaces the old one.
-    ResumeData resume{TakeResumeData(*g_session, torrent), {}};
+    libtorrent::add_torrent_params params = TakeResumeData(*g_session, torrent);
     SettleFiles(*g_session, torrent);
-    if (std::shared_ptr<const libtorrent::torrent_info> info = torrent.torrent_file()) {
-      // Paused and settled: the files stay as they are stamped now, and a
-      // file that another program changed while the download ran has
-      // pieces that are no longer what the engine counted.
-      resume.stamps = StampFiles(info->files(), resume.params.save_path);
-      if (AnyFileChanged(info->files(), resume.params.save_path)) ForgetPieces(resume.params);
-    }
-    std::optional<std::filesystem::path> path = GetResumePath(g_torrentName);
-    if (path && !WriteResumeFile(*path, EncodeResumeData(resume))) {
-      throw std::runtime_error("cannot write " + Utf8FromPath(*path));
-    }
+    WriteResumeData(torrent, std::move(params));
   } catch (const std::exception& error) {
     // The shutdown goes on regardless: the session is deleted next. A user
-    // told at the start that progress will not be kept is not told again.
-    if (!s_progressNotKeptTold) OutputDebugStringA(("Quillow: resume data not saved: " + std::string(error.what())).c_str());
+    // whom a box told that progress is not kept, and no save since proved
+    // otherwise, is not told again.
+    if (!s_notKeptStands) TellProgressNotKept("Progress was not kept: " + std::string(error.what()) + ".");
   }
 }

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "disk_changes.h"
+#include "download.h"
 #include "download_integrity.h"
 #include "download_watch.h"
 #include "session.h"
@@ -127,6 +128,7 @@ void OnStatusTimer(WPARAM timerId) {
     if (step == CompletionStep::kShow && percent == 100) ShowCompletion();
     if (stopped) ShowStopped(*stopped);
     if (changed) ShowStopped(*changed);
+    KeepResumeData(news, status, now);
     PaceTicks(fields, !news.empty() || step == CompletionStep::kCheck || s_tickMissed);
   } catch (const std::exception& error) {
     // The engine no longer knows the download: this tick shows nothing.

@@ -38,8 +38,9 @@ class SystemFile {
   // open; a payload on read-only media can still be read and checked.
   // `create` makes a missing file (not its folders). False with `error` set.
   bool Open(const std::string& path, bool create, libtorrent::error_code& error);
-  // Opens an existing file only to sync what was written into it.
-  bool OpenToSync(const std::string& path);
+  // Opens an existing file only to sync what was written into it. False
+  // with `error` set.
+  bool OpenToSync(const std::string& path, libtorrent::error_code& error);
   bool IsOpen() const { return handle_ != kNone; }
   bool Writable() const { return writable_; }
 

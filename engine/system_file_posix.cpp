@@ -47,10 +47,14 @@ bool SystemFile::Open(const std::string& path, bool create, libtorrent::error_co
   return true;
 }
 
-bool SystemFile::OpenToSync(const std::string& path) {
+bool SystemFile::OpenToSync(const std::string& path, libtorrent::error_code& error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) handle_ = fd;
-  return fd >= 0;
+  if (fd < 0) {
+    error = Errno();
+    return false;
+  }
+  handle_ = fd;
+  return true;
 }
 
 std::int64_t SystemFile::ReadAt(char* buffer, std::size_t length, std::int64_t offset,

@@ -86,10 +86,14 @@ bool SystemFile::Open(const std::string& path, bool create, libtorrent::error_co
 }
 
 // Flushing needs a handle that may write.
-bool SystemFile::OpenToSync(const std::string& path) {
+bool SystemFile::OpenToSync(const std::string& path, libtorrent::error_code& error) {
   HANDLE handle = OpenHandle(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (handle != INVALID_HANDLE_VALUE) handle_ = reinterpret_cast<std::intptr_t>(handle);
-  return handle != INVALID_HANDLE_VALUE;
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = LastError();
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(handle);
+  return true;
 }
 
 std::int64_t SystemFile::ReadAt(char* buffer, std::size_t length, std::int64_t offset,

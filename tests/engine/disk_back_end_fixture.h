@@ -150,6 +150,55 @@ class DiskBackEndTest : public ::testing::Test {
     }
   }
 
+  struct Changed {
+    const char* what;
+    std::function<void()> act;
+    FileChange change;
+    bool aToo = false;  // a.bin goes with it
+  };
+  // The download complete, nothing reads sub/b.bin (the first case first
+  // leaves it alone for a while); then another program acts: the change is
+  // found out within seconds and the program is told, once for each file.
+  // `moved_` is there for the acts to use.
+  void ExpectChangedFoundOutWithinSeconds(const std::vector<Changed>& cases) {
+    const std::string a = (scratch_.path() / "t/a.bin").make_preferred().string();
+    const std::string b = (scratch_.path() / "t/sub/b.bin").make_preferred().string();
+    std::atomic<int> told{0};
+    SetFileChangeListener([&] { ++told; });
+    bool leftAlone = true;
+    for (const Changed& c : cases) {
+      Start();
+      for (int piece = 0; piece < files_.num_pieces(); ++piece) {
+        ASSERT_FALSE(WriteAndHash(piece).ec) << c.what;
+      }
+      ReleaseFiles();  // complete: the files are as the back end left them
+      if (leftAlone) {
+        // Looked at for a while (every 2 s where the system tells nothing).
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_FALSE(IsChangedFile(b));
+        EXPECT_EQ(told, 0);
+        leftAlone = false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a time of its own
+      c.act();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while ((!IsChangedFile(b) || IsChangedFile(a) != c.aToo) &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      EXPECT_EQ(FileChangeOf(b), FileChangeError(c.change)) << c.what;
+      EXPECT_EQ(told.exchange(0), c.aToo ? 2 : 1) << c.what;
+      EXPECT_EQ(IsChangedFile(a), c.aToo) << c.what;
+      EXPECT_EQ(ReadBlock(2).ec, FileChangeError(c.change)) << c.what << ": the engine hears of it";
+      Stop();
+      ForgetChangedFile(b);
+      ForgetChangedFile(a);
+      std::filesystem::remove_all(scratch_.path() / "t");
+      std::filesystem::remove_all(moved_);
+    }
+    SetFileChangeListener(nullptr);
+  }
+
   lt::peer_request Block(int piece, int start) const {
     lt::peer_request r;
     r.piece = lt::piece_index_t(piece);
@@ -160,6 +209,7 @@ class DiskBackEndTest : public ::testing::Test {
 
   ScratchFolder scratch_;
   std::string path_ = Utf8FromPath(scratch_.path());
+  const std::filesystem::path moved_ = scratch_.path() / "moved";
   lt::file_storage files_ = Layout();
   std::string payload_ = Payload(files_);
   lt::aux::vector<lt::download_priority_t, lt::file_index_t> priorities_;

@@ -1,7 +1,9 @@
 // The disk back end on Linux: what only Linux lets another program do to a
-// file held open (remove its folder, rename another file over it), and the
-// calls the back end makes, in their order (file_trace.h): written data
-// synced before the files are let go of; a file left alone not looked at
+// file held open (remove its folder, rename another file over it) or to one
+// left alone (write it through a hard link: Windows' watch of folders does
+// not tell of that), and the calls the back end makes, in their order
+// (file_trace.h): written data synced before the files are let go of, and
+// not taken as synced when it cannot be; a file left alone not looked at
 // again and again.
 #include "disk_back_end_fixture.h"
 #include "file_trace.h"
@@ -20,6 +22,21 @@ TEST_F(DiskBackEndTest, APieceWrittenAfterItsOpenFileWasRemovedOrReplacedFailsIt
          std::filesystem::rename(copy, b);
        },
        FileChange::kGone},
+  });
+}
+
+// A file has as many names as links to it, in any folder: a write through
+// another name than the download's is found out as one through its own.
+TEST_F(DiskBackEndTest, AFileWrittenThroughAHardLinkWhileNothingReadsItIsFoundOutWithinSeconds) {
+  const std::filesystem::path b = scratch_.path() / "t/sub/b.bin";
+  ExpectChangedFoundOutWithinSeconds({
+      {"written through a hard link in another folder",
+       [&] {
+         std::filesystem::create_directories(moved_);
+         std::filesystem::create_hard_link(b, moved_ / "b.bin");
+         Overwrite(moved_ / "b.bin");
+       },
+       FileChange::kChanged},
   });
 }
 
@@ -90,6 +107,28 @@ TEST_F(DiskBackEndTest, LettingGoOfTheFilesSyncsWhatWasWrittenFirst) {
   for (const FileCall& call : StopFileTrace()) {
     EXPECT_NE(call.call, "fdatasync") << call.path << ": nothing was written since";
   }
+}
+
+// A file the back end closed after writing into it (the open files are
+// limited) is opened again to be synced when the engine has the back end let
+// go of the files. When that open fails (here as a folder made unreadable
+// would make it), the data is no more known to be on the disk than after a
+// failed sync: the file counts as changed, and resume data claims none of it.
+TEST_F(DiskBackEndTest, AWrittenFileThatCannotBeOpenedToBeSyncedIsNotTakenAsSynced) {
+  const std::string a = (scratch_.path() / "t/a.bin").string();
+  const std::string b = (scratch_.path() / "t/sub/b.bin").string();
+  settings_.set_int(lt::settings_pack::file_pool_size, 1);
+  Start();
+  for (int piece = 0; piece < files_.num_pieces(); ++piece) ASSERT_FALSE(WriteAndHash(piece).ec);
+  const lt::error_code denied(EACCES, lt::generic_category());
+  FailOpens(a, EACCES);
+  ReleaseFiles();
+  FailNoOpens();
+  EXPECT_EQ(FileChangeOf(a), denied) << "a.bin, closed when b.bin was opened, was taken as synced";
+  EXPECT_EQ(ReadBlock(0).ec, denied) << "the engine hears of it";
+  EXPECT_FALSE(IsChangedFile(b)) << "b.bin, held open, was synced";
+  Stop();
+  ForgetChangedFile(a);
 }
 
 }  // namespace

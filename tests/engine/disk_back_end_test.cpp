@@ -289,13 +289,7 @@ TEST_F(DiskBackEndTest, AFileChangedBehindTheBackEndsBackIsFoundOut) {
 // left alone is never taken for changed.
 TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) {
   const std::filesystem::path b = (scratch_.path() / "t/sub/b.bin").make_preferred();
-  const std::filesystem::path moved = scratch_.path() / "moved";
-  const struct {
-    const char* what;
-    std::function<void()> act;
-    FileChange change;
-    bool aToo = false;  // a.bin goes with it
-  } cases[] = {
+  ExpectChangedFoundOutWithinSeconds({
       {"overwritten", [&] { Overwrite(b); }, FileChange::kChanged},
       {"cut short", [&] { std::filesystem::resize_file(b, 70000); }, FileChange::kChanged},
       {"removed", [&] { std::filesystem::remove(b); }, FileChange::kGone},
@@ -306,46 +300,11 @@ TEST_F(DiskBackEndTest, AFileChangedWhileNothingReadsItIsFoundOutWithinSeconds) 
          std::filesystem::rename(b.string() + ".new", b);
        },
        FileChange::kChanged},  // closed, the file is known by its size and time
-      {"its folder moved", [&] { std::filesystem::rename(b.parent_path(), moved); },
+      {"its folder moved", [&] { std::filesystem::rename(b.parent_path(), moved_); },
        FileChange::kGone},
-      {"a folder above moved", [&] { std::filesystem::rename(scratch_.path() / "t", moved); },
+      {"a folder above moved", [&] { std::filesystem::rename(scratch_.path() / "t", moved_); },
        FileChange::kGone, true},
-  };
-  const std::string a = (scratch_.path() / "t/a.bin").make_preferred().string();
-  std::atomic<int> told{0};
-  SetFileChangeListener([&] { ++told; });
-  bool leftAlone = true;
-  for (const auto& c : cases) {
-    Start();
-    for (int piece = 0; piece < files_.num_pieces(); ++piece) {
-      ASSERT_FALSE(WriteAndHash(piece).ec) << c.what;
-    }
-    ReleaseFiles();  // complete: the files are as the back end left them
-    if (leftAlone) {
-      // Looked at for a while (every 2 s where the system tells nothing).
-      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-      EXPECT_FALSE(IsChangedFile(b.string()));
-      EXPECT_EQ(told, 0);
-      leftAlone = false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a time of its own
-    c.act();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((!IsChangedFile(b.string()) || IsChangedFile(a) != c.aToo) &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(FileChangeOf(b.string()), FileChangeError(c.change)) << c.what;
-    EXPECT_EQ(told.exchange(0), c.aToo ? 2 : 1) << c.what;
-    EXPECT_EQ(IsChangedFile(a), c.aToo) << c.what;
-    EXPECT_EQ(ReadBlock(2).ec, FileChangeError(c.change)) << c.what << ": the engine hears of it";
-    Stop();
-    ForgetChangedFile(b.string());
-    ForgetChangedFile(a);
-    std::filesystem::remove_all(scratch_.path() / "t");
-    std::filesystem::remove_all(moved);
-  }
-  SetFileChangeListener(nullptr);
+  });
 }
 
 }  // namespace

@@ -428,7 +428,10 @@ TEST_F(DownloadTest, AResumeFolderThatCannotBeMadeFailsTheAdd) {
   EXPECT_FALSE(torrent.is_valid());
 }
 
-TEST_F(DownloadTest, SavingWithoutAFolderOrADownloadEndsQuietly) {
+// Each failed save is told in a box (here printed by the terminal's
+// presenter), and the shutdown goes on.
+TEST_F(DownloadTest, SavingWithoutAFolderOrADownloadEnds) {
+  setenv("QUILLOW_UI", "terminal", 1);
   std::unique_ptr<libtorrent::session> session = Start();
   g_session = session.get();
   SaveResumeData(libtorrent::torrent_handle());  // the engine knows no such download

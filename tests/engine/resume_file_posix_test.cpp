@@ -23,6 +23,7 @@ std::string Text(const std::vector<char>& bytes) { return std::string(bytes.begi
 // Another user who can write to the folder plants links: none is followed,
 // and the file is the owner's alone.
 TEST(ResumeFileTest, NoLinkIsFollowedAndTheFileIsPrivate) {
+  std::error_code error;
   ScratchFolder folder;
   const std::filesystem::path victim = folder.path() / "victim", path = folder.path() / "demo.resume";
   WriteBytes(victim, "victim");
@@ -31,7 +32,7 @@ TEST(ResumeFileTest, NoLinkIsFollowedAndTheFileIsPrivate) {
     if (link == path) {
       EXPECT_TRUE(ReadResumeFile(path).params.save_path.empty());
     }
-    ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1))) << link;
+    ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1), error)) << link;
     EXPECT_EQ(ReadFile(victim), "victim") << link;
     EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 1u);
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
@@ -168,9 +169,10 @@ TEST(ResumeFileTest, ADataPathTooLongForTheBufferFallsBack) {
 }
 
 TEST(ResumeFileTest, AFileThatCannotBeOpenedReadsAsNoResumeData) {
+  std::error_code error;
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "locked.resume";
-  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1)));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1), error));
   std::filesystem::permissions(path, std::filesystem::perms::none);
   // Root opens anything: read as an ordinary user.
   EXPECT_EXIT(
@@ -184,18 +186,19 @@ TEST(ResumeFileTest, AFileThatCannotBeOpenedReadsAsNoResumeData) {
 // Kills a writer at different moments; each time the file holds either the old
 // resume data or the new, whole.
 TEST(ResumeFileTest, AWriterKilledAtAnyMomentLeavesAWholeFile) {
+  std::error_code error;
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
   const std::vector<char> before = ResumeBytes(10), after = ResumeBytes(400000);
   for (int delayMicroseconds : {0, 200, 1000, 3000, 10000, 30000}) {
-    ASSERT_TRUE(WriteResumeFile(path, before));
+    ASSERT_TRUE(WriteResumeFile(path, before, error));
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t writer = fork();
     if (writer == 0) {
       close(ready[0]);
       if (write(ready[1], "!", 1) != 1) _exit(2);
-      for (int i = 0; i < 100; ++i) WriteResumeFile(path, after);
+      for (int i = 0; i < 100; ++i) WriteResumeFile(path, after, error);
       _exit(0);
     }
     close(ready[1]);
@@ -213,6 +216,7 @@ TEST(ResumeFileTest, AWriterKilledAtAnyMomentLeavesAWholeFile) {
 
 // In a private mount namespace, a tiny tmpfs fills up under the write.
 TEST(ResumeFileTest, AFullDiskKeepsTheOldFile) {
+  std::error_code error;
   if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   ScratchFolder folder;
   std::filesystem::path disk = folder.path();
@@ -222,8 +226,9 @@ TEST(ResumeFileTest, AFullDiskKeepsTheOldFile) {
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(11);
         if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) _exit(12);
         std::filesystem::path path = disk / "demo.resume";
-        if (!WriteResumeFile(path, ResumeBytes(10))) _exit(13);
-        if (WriteResumeFile(path, ResumeBytes(400000))) _exit(14);
+        if (!WriteResumeFile(path, ResumeBytes(10), error)) _exit(13);
+        if (WriteResumeFile(path, ResumeBytes(400000), error)) _exit(14);
+        if (error != std::errc::no_space_on_device) _exit(17);
         if (ReadResumeFile(path).params.peers.size() != 10) _exit(15);
         if (std::filesystem::exists(ResumeTemporaryPath(path))) _exit(16);
         _exit(0);

@@ -53,10 +53,11 @@ TEST(ResumeFileTest, NamesTooLongForTheFileSystemAreShortenedAndStayApart) {
 }
 
 TEST(ResumeFileTest, WritesAndReadsBackResumeData) {
+  std::error_code error;
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
-  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(3)));
-  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(5)));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(3), error));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(5), error));
   libtorrent::add_torrent_params params = ReadResumeFile(path).params;
   EXPECT_EQ(params.save_path, "/downloads");
   EXPECT_EQ(params.peers.size(), 5u);
@@ -65,10 +66,11 @@ TEST(ResumeFileTest, WritesAndReadsBackResumeData) {
 }
 
 TEST(ResumeFileTest, FileStampsTravelWithTheResumeData) {
+  std::error_code error;
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
   ResumeData resume{libtorrent::read_resume_data(ResumeBytes(2)), {{5, 1234567890123}, {-1, 0}}};
-  ASSERT_TRUE(WriteResumeFile(path, EncodeResumeData(resume)));
+  ASSERT_TRUE(WriteResumeFile(path, EncodeResumeData(resume), error));
   ResumeData read = ReadResumeFile(path);
   EXPECT_EQ(read.stamps, resume.stamps);
   EXPECT_EQ(read.params.peers.size(), 2u);
@@ -82,7 +84,7 @@ TEST(ResumeFileTest, FileStampsTravelWithTheResumeData) {
     if (stamps.type() != libtorrent::entry::undefined_t) data["quillow-file-stamps"] = stamps;
     std::vector<char> bytes;
     libtorrent::bencode(std::back_inserter(bytes), data);
-    ASSERT_TRUE(WriteResumeFile(path, bytes));
+    ASSERT_TRUE(WriteResumeFile(path, bytes, error));
     EXPECT_TRUE(ReadResumeFile(path).stamps.empty()) << stamps.to_string();
   }
 }
@@ -99,12 +101,16 @@ TEST(ResumeFileTest, UnusableContentsThrowAMissingFileReadsAsNoResumeData) {
 }
 
 TEST(ResumeFileTest, AFailedWriteKeepsTheOldFile) {
+  std::error_code error;
   ScratchFolder folder;
   std::filesystem::path path = folder.path() / "demo.resume";
-  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1)));
-  EXPECT_FALSE(WriteResumeFile(folder.path() / "missing" / "demo.resume", ResumeBytes(2)));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1), error));
+  EXPECT_FALSE(WriteResumeFile(folder.path() / "missing" / "demo.resume", ResumeBytes(2), error));
+  EXPECT_TRUE(error) << "no reason given";
+  error.clear();
   std::filesystem::create_directory(ResumeTemporaryPath(path));  // blocks the temporary
-  EXPECT_FALSE(WriteResumeFile(path, ResumeBytes(2)));
+  EXPECT_FALSE(WriteResumeFile(path, ResumeBytes(2), error));
+  EXPECT_TRUE(error) << "no reason given";
   EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 1u);
 }
 

@@ -19,17 +19,19 @@ namespace {
 // Run in a process of its own by the next test: tells it that it is about
 // to write, then replaces the resume file again and again.
 TEST(ResumeFileWin32Test, DISABLED_Writer) {
+  std::error_code error;
   const wchar_t* path = _wgetenv(L"QUILLOW_RESUME_FILE");
   const wchar_t* ready = _wgetenv(L"QUILLOW_WRITER_READY");
   if (!path || !ready) GTEST_SKIP() << "run by AWriterKilledAtAnyMomentLeavesAWholeFile";
   const std::vector<char> after = ResumeBytes(200000);
   SetEvent(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready));
-  for (int i = 0; i < 100; ++i) WriteResumeFile(path, after);
+  for (int i = 0; i < 100; ++i) WriteResumeFile(path, after, error);
 }
 
 // Kills a writer at different moments; each time the file holds either the
 // old resume data or the new, whole, and no temporary file is taken for it.
 TEST(ResumeFileWin32Test, AWriterKilledAtAnyMomentLeavesAWholeFile) {
+  std::error_code error;
   ScratchFolder folder;
   const std::filesystem::path path = folder.path() / "demo.resume";
   const std::wstring ready = L"quillow-writer-ready-" + std::to_wstring(GetCurrentProcessId());
@@ -42,7 +44,7 @@ TEST(ResumeFileWin32Test, AWriterKilledAtAnyMomentLeavesAWholeFile) {
   std::wstring command = L"\"" + std::wstring(program) +
                          L"\" --gtest_also_run_disabled_tests --gtest_filter=ResumeFileWin32Test.DISABLED_Writer";
   for (int delay : {0, 2, 10, 30, 100}) {
-    ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(10)));
+    ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(10), error));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION writer{};
@@ -65,12 +67,13 @@ TEST(ResumeFileWin32Test, AWriterKilledAtAnyMomentLeavesAWholeFile) {
 
 // The program's strings are UTF-8; Windows' names are UTF-16.
 TEST(ResumeFileWin32Test, AFolderAndANameThatAreNotAsciiKeepTheirCharacters) {
+  std::error_code error;
   ScratchFolder scratch;
   const std::filesystem::path folder = scratch.path() / L"Zo\u00eb \u540d";
   std::filesystem::create_directory(folder);
   const std::string torrent = "\xe5\x90\x8d\xe5\x89\x8d Zo\xc3\xab.iso";  // 名前 Zoë.iso
   const std::filesystem::path path = folder / PathFromUtf8(ResumeFileName(torrent));
-  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(3)));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(3), error));
   EXPECT_TRUE(std::filesystem::exists(folder / L"\u540d\u524d Zo\u00eb.iso.resume"));
   EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 3u);
 }

@@ -14,12 +14,16 @@
 #include "window/window_manager.h"
 
 #include <commctrl.h>
+#include <libtorrent/alert_types.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_info.hpp>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -236,6 +240,97 @@ TEST_F(StatusTimerTest, APeerTakingDataKeepsTheTicksGoingAndItsUploadShown) {
   ASSERT_TRUE(uploadShown) << "the upload never showed: " << Text(g_statusLabel);
   EXPECT_LE(*uploadShown - *firstBytes, std::chrono::milliseconds(1500));
   EXPECT_EQ(secondsWithoutTicks, 0);
+}
+
+// A folder made read-only by a bind mount, which stops root too, in a
+// mount namespace of the test's thread: unshare acts on the calling thread
+// alone, and this one writes the resume file (the engine's threads keep
+// the machine's namespace).
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::filesystem::path& folder) : folder_(folder) {
+    static const bool s_unshared =
+        unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    made_ = s_unshared && mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  ~ReadOnlyFolder() { umount2(folder_.c_str(), MNT_DETACH); }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+  bool Made() const { return made_; }
+
+ private:
+  const std::filesystem::path folder_;
+  bool made_ = false;
+};
+
+// Ticks the resume saves while the download runs, as the status timer does
+// with its news, until `done` holds after a tick (at most 10 s).
+bool TickSavesUntil(std::chrono::steady_clock::time_point now,
+                    const std::function<bool(const std::vector<libtorrent::alert*>&)>& done) {
+  for (int tick = 0; tick < 100; ++tick) {
+    std::vector<libtorrent::alert*> news;
+    g_session->pop_alerts(&news);
+    KeepResumeData(news, ReadStatus(g_torrent), now);
+    if (done(news)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Whether the news ended a save: the back end let go of the files.
+bool FilesLetGo(const std::vector<libtorrent::alert*>& news) {
+  for (libtorrent::alert* alert : news) {
+    if (libtorrent::alert_cast<libtorrent::cache_flushed_alert>(alert)) return true;
+  }
+  return false;
+}
+
+// A resume folder that stops taking the resume data while the download
+// runs (a full disk, or made read-only) is told at the first save that
+// fails, once; the saves go on, and one that succeeds says nothing. A save
+// at the shutdown that fails after that is told again.
+TEST_F(StatusTimerTest, AResumeFolderThatStopsTakingProgressIsToldOnceAndTriedAgain) {
+  ASSERT_NO_FATAL_FAILURE(AddCompleteDownload());
+  g_torrentName = "demo.bin";
+  const std::filesystem::path quillow = scratch_.path() / "Quillow";
+  const std::filesystem::path resume = quillow / "demo.bin.resume";
+  const std::string cannot = resume.string() + " cannot be written: Read-only file system";
+  for (int tick = 0; tick < 100 && ReadStatus(g_torrent).state != libtorrent::torrent_status::seeding; ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  presenter_->ScriptMessageBoxAnswer(IDOK);
+  presenter_->ScriptMessageBoxAnswer(IDOK);
+  auto boxTexts = [&] {
+    std::vector<std::string> texts;
+    for (const auto& shown : presenter_->MessageBoxes()) {
+      EXPECT_EQ(shown.box.caption, "Resume Problem!");
+      texts.push_back(shown.box.text);
+    }
+    return texts;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  {
+    ReadOnlyFolder readOnly(quillow);
+    ASSERT_TRUE(readOnly.Made());
+    ASSERT_TRUE(TickSavesUntil(start, [&](const auto&) { return !boxTexts().empty(); }))
+        << "no save that failed was told";
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Progress is not being kept: " + cannot +
+                                                   ". Saving it is tried again every minute."});
+    ASSERT_TRUE(TickSavesUntil(start + std::chrono::hours(1), FilesLetGo)) << "not tried again";
+    EXPECT_EQ(boxTexts().size(), 1u) << "told again";
+  }
+  EXPECT_FALSE(std::filesystem::exists(resume));
+  EXPECT_TRUE(TickSavesUntil(start + std::chrono::hours(2),
+                             [&](const auto&) { return std::filesystem::exists(resume); }))
+      << "not saved once the folder took it";
+  EXPECT_EQ(boxTexts().size(), 1u) << "a save that succeeded was told";
+
+  ReadOnlyFolder readOnly(quillow);
+  ASSERT_TRUE(readOnly.Made());
+  SaveResumeData(g_torrent);
+  ASSERT_EQ(boxTexts().size(), 2u) << "the failed save at the shutdown was not told";
+  EXPECT_EQ(boxTexts()[1], "Progress was not kept: " + cannot + ".");
 }
 
 }  // namespace
