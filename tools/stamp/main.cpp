@@ -60,8 +60,11 @@ constexpr const char* kHelp =
     "corrupt or the engine would refuse or change it: a name it drops, cuts or\n"
     "rewrites (\".\", \"..\", longer than 240 bytes, a backslash), a web seed or\n"
     "tracker it would not use or cannot reach (a port of 0 or over 65535, a line\n"
-    "break). So is an empty payload, and one that changes while it is hashed; and\n"
-    "a signed Windows program (stamp it first, then sign the copy).\n";
+    "break). For a Windows downloader, so is a name Windows changes or opens as a\n"
+    "device (< > : \" | ? *, a trailing dot or space, CON, AUX, NUL, COM1, LPT1...).\n"
+    "So is an empty payload, and one that changes while it is hashed; a program\n"
+    "that is not Quillow; and a signed Windows program (stamp it first, then sign\n"
+    "the copy). The copy carries no debugging information.\n";
 
 constexpr uint16_t kLanguage = 0x0409;
 
