@@ -62,14 +62,18 @@ bool HasData(const Elf64_Shdr& section) { return section.sh_type != SHT_NOBITS &
 // loaded sections.
 uint64_t LoadedEnd(std::span<const uint8_t> file, const Elf64_Ehdr& header, const Sections& sections) {
   uint64_t end = std::max<uint64_t>(sizeof header, header.e_phoff + uint64_t(header.e_phnum) * header.e_phentsize);
+  const auto extend = [&](uint64_t offset, uint64_t size) {
+    if (!Within(offset, size, file.size())) throw ImageError("its segments lie past the end of the file (cut short?)");
+    end = std::max(end, offset + size);
+  };
+  extend(0, end);
   for (uint16_t i = 0; i < header.e_phnum; ++i) {
     const auto segment = Read<Elf64_Phdr>(file, header.e_phoff + uint64_t(i) * sizeof(Elf64_Phdr));
-    end = std::max(end, segment.p_offset + segment.p_filesz);
+    extend(segment.p_offset, segment.p_filesz);
   }
   for (const Elf64_Shdr& section : sections.headers) {
-    if ((section.sh_flags & SHF_ALLOC) && HasData(section)) end = std::max(end, section.sh_offset + section.sh_size);
+    if ((section.sh_flags & SHF_ALLOC) && HasData(section)) extend(section.sh_offset, section.sh_size);
   }
-  if (end > file.size()) throw ImageError("its segments lie past the end of the file (cut short?)");
   return end;
 }
 
@@ -122,10 +126,12 @@ void RenumberSymbols(std::vector<uint8_t>& out, const Sections& sections, const 
 }  // namespace
 
 std::vector<uint8_t> WithoutDebugging(std::span<const uint8_t> file) {
+  const auto notElf = ImageError("not a 64-bit little-endian ELF program");
+  if (file.size() < SELFMAG || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0) throw notElf;
   const auto header = Read<Elf64_Ehdr>(file, 0);
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-      header.e_ident[EI_DATA] != ELFDATA2LSB || header.e_phentsize != sizeof(Elf64_Phdr)) {
-    throw ImageError("not a 64-bit little-endian ELF program");
+  if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
+      header.e_phentsize != sizeof(Elf64_Phdr)) {
+    throw notElf;
   }
   if (header.e_shoff == 0 && header.e_shnum == 0) return {file.begin(), file.end()};
   const Sections sections = ReadSections(file, header);

@@ -422,13 +422,25 @@ TEST_F(Stamp, RefusesAPayloadThatChangedWhileItWasHashed) {
 }
 
 TEST_F(Stamp, RefusesAnInputThatIsNotAProgramWithResources) {
-  auto plain = scratch_.Write("plain", "#!/bin/sh\necho not a program with resources\n");
-  for (const std::filesystem::path& exe : {plain, scratch_.path() / "absent"}) {
-    SCOPED_TRACE(exe);
-    CommandResult result = StampWith(kGoodTorrent, exe);
+  const std::string script = "#!/bin/sh\necho not a program with resources\n";
+  const std::string printer = scratch_.Read(std::filesystem::relative(RESOURCE_PRINTER, scratch_.path()));
+  const std::string archive = printer.substr(resources::ReadFileArchive(RESOURCE_PRINTER)->programSize);
+  const struct {
+    std::filesystem::path exe;
+    std::string reason;
+  } cases[] = {
+      {scratch_.Write("plain", script), "not a Quillow program carrying a resource archive"},
+      {scratch_.path() / "absent", "not a Quillow program carrying a resource archive"},
+      {scratch_.Write("script-with-archive", script + archive), "script-with-archive: not a 64-bit little-endian ELF"},
+      {scratch_.Write("cut-with-archive", printer.substr(0, 4096) + archive),
+       "cut-with-archive: its ELF headers are cut short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exe);
+    CommandResult result = StampWith(kGoodTorrent, c.exe);
     EXPECT_NE(result.status, 0);
-    EXPECT_THAT(result.output, HasSubstr("not a Quillow program carrying a resource archive"));
-    EXPECT_THAT(Leftovers(), testing::IsEmpty());
+    EXPECT_THAT(result.output, HasSubstr(c.reason));
+    EXPECT_THAT(Leftovers(), testing::UnorderedElementsAre("script-with-archive", "cut-with-archive"));
   }
 }
 
