@@ -243,13 +243,13 @@ void CheckStampable(const Image& image) {
   if (kept.size() >= UINT16_MAX || header + kSectionHeaderSize > room || !(dropped || zeros(header))) {
     throw ImageError("its headers have no room for another section header");
   }
-  for (const Section& section : kept) {
-    if (IsDebugging(section)) {
-      throw ImageError("its debugging section " + section.name + " is followed by others, and a stamp drops "
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (IsDebugging(kept[i])) {
+      throw ImageError("its debugging section " + kept[i].name + " is followed by others, and a stamp drops "
                        "debugging sections only from the end");
     }
-    if (section.name.starts_with("/")) {
-      throw ImageError("its section " + section.name + " is named in its symbol table, which a stamp drops");
+    if (image.file[image.sectionTable + kSectionHeaderSize * i] == '/') {  // a long name, "/N"
+      throw ImageError("its section " + kept[i].name + " is named in its symbol table, which a stamp drops");
     }
   }
   CheckDroppedSections(image, kept);
