@@ -107,6 +107,7 @@ void RenumberSymbols(std::vector<uint8_t>& out, const Sections& sections, const 
   for (size_t s = 0; s < sections.headers.size(); ++s) {
     const Elf64_Shdr& table = sections.headers[s];
     if (dropped[s] || (table.sh_type != SHT_SYMTAB && table.sh_type != SHT_DYNSYM)) continue;
+    if (!Within(offsets[s], table.sh_size, out.size())) throw ImageError(sections.names[s] + " is out of place");
     for (uint64_t at = 0; at + sizeof(Elf64_Sym) <= table.sh_size; at += sizeof(Elf64_Sym)) {
       Elf64_Sym symbol;
       std::memcpy(&symbol, out.data() + offsets[s] + at, sizeof symbol);
