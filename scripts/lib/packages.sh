@@ -8,7 +8,7 @@
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libboost-dev libssl-dev zlib1g-dev libgtk-3-dev
   libwebkit2gtk-4.1-dev python3 dpkg-dev xz-utils debian-archive-keyring
   g++-mingw-w64-x86-64-posix perl make"
-TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick openssl wine wine64"
+TEST_PACKAGES="iproute2 util-linux busybox python3 xvfb openbox xdotool imagemagick openssl wine wine64 osslsigncode"
 DEMO_PACKAGES="iproute2 util-linux busybox libgtk-3-0"
 FUZZ_PACKAGES="clang libclang-rt-dev"
 

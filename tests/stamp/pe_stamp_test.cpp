@@ -12,6 +12,7 @@
 #include "pe_image.h"
 #include "pe_resources.h"
 #include "pe_stamp.h"
+#include "version_record.h"
 
 namespace {
 
@@ -51,6 +52,14 @@ std::vector<decltype(Key({}))> Keys(const std::vector<ResourceEntry>& entries) {
 }
 
 Bytes Data(const std::string& text) { return {text.begin(), text.end()}; }
+
+// The sections the loader maps: all but those of debugging information.
+std::vector<pe::Section> LoadedSections(const pe::Image& image) {
+  std::vector<pe::Section> loaded;
+  std::copy_if(image.sections.begin(), image.sections.end(), std::back_inserter(loaded),
+               [](const pe::Section& section) { return !section.name.starts_with(".debug_"); });
+  return loaded;
+}
 
 // The program with `torrent` in place of its BINARY 107.
 Bytes Stamped(const Bytes& file, const std::string& torrent) {
@@ -97,11 +106,11 @@ TEST(PeStamp, CarriesEveryResourceOverAndMakesTheHeadersWhole) {
       const std::string type = entry.type.isInteger ? std::to_string(entry.type.id) : entry.type.text;
       if (types.empty() || types.back() != type) types.push_back(type);
     }
-    EXPECT_EQ(types, (std::vector<std::string>{"BINARY", "TYP\xc3\x89", "6", "10", "23", "24"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"BINARY", "TYP\xc3\x89", "6", "10", "16", "23", "24"}));
 
     // The resources are the last section, where the resource directory points;
     // the headers count it, and the checksum is the file's.
-    ASSERT_EQ(image.sections.size(), pe::ReadImage(original).sections.size() + 1);
+    ASSERT_EQ(image.sections.size(), LoadedSections(pe::ReadImage(original)).size() + 1);
     const pe::Section& last = image.sections.back();
     EXPECT_EQ(last.name, ".rsrc");
     EXPECT_EQ(std::count_if(image.sections.begin(), image.sections.end(),
@@ -115,9 +124,39 @@ TEST(PeStamp, CarriesEveryResourceOverAndMakesTheHeadersWhole) {
     EXPECT_EQ(pe::Get(stamped, optional + 56, 4), pe::AlignUp(last.virtualAddress + last.virtualSize, image.sectionAlignment));
     EXPECT_EQ(pe::Get(stamped, optional + 8, 4), pe::Get(original, optional + 8, 4) + last.rawSize);
     EXPECT_EQ(pe::Get(stamped, CheckSumField(stamped), 4), pe::Checksum(stamped, CheckSumField(stamped)));
-    EXPECT_TRUE(std::equal(original.begin() + image.sizeOfHeaders, original.end(), stamped.begin() + image.sizeOfHeaders))
-        << "the sections and what follows them are as they were";
+    const size_t loadedEnd = last.rawOffset;
+    EXPECT_TRUE(std::equal(original.begin() + image.sizeOfHeaders, original.begin() + ptrdiff_t(loadedEnd),
+                           stamped.begin() + image.sizeOfHeaders))
+        << "the sections are as they were";
   }
+}
+
+// A downloader carries no debugging information: the debugging sections and
+// the symbol table the linker wrote after the others are dropped, and what
+// the loader maps is as it was.
+TEST(PeStamp, DropsTheDebuggingSectionsAndTheSymbolTable) {
+  const Bytes original = ReadBytes(WINDOWS_PRINTER);
+  const pe::Image before = pe::ReadImage(original);
+  const std::vector<pe::Section> loaded = LoadedSections(before);
+  ASSERT_GT(before.sections.size(), loaded.size()) << "the unstripped printer has debugging sections";
+  ASSERT_NE(before.symbolCount, 0u);
+  const Bytes stamped = Stamped(original, "d4:infod4:name3:newee");
+  const pe::Image after = pe::ReadImage(stamped);
+  ASSERT_EQ(after.sections.size(), loaded.size() + 1);
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    SCOPED_TRACE(loaded[i].name);
+    EXPECT_EQ(after.sections[i].name, loaded[i].name == ".rsrc" ? ".oldrsrc" : loaded[i].name);
+    EXPECT_EQ(after.sections[i].virtualAddress, loaded[i].virtualAddress);
+    EXPECT_EQ(after.sections[i].rawOffset, loaded[i].rawOffset);
+    EXPECT_TRUE(std::equal(original.begin() + loaded[i].rawOffset,
+                           original.begin() + loaded[i].rawOffset + loaded[i].rawSize,
+                           stamped.begin() + loaded[i].rawOffset));
+  }
+  EXPECT_EQ(after.symbolTable, 0u);
+  EXPECT_EQ(after.symbolCount, 0u);
+  const std::string text(stamped.begin(), stamped.end());
+  EXPECT_EQ(text.find(".debug_"), std::string::npos) << "nor their names";
+  EXPECT_LT(stamped.size(), ReadBytes(WINDOWS_PRINTER_STRIPPED).size() + 4096);
 }
 
 // A stamped copy stamped again is the original stamped once: its own
@@ -143,6 +182,12 @@ TEST(PeStamp, RefusesAnImageItCannotStamp) {
   using Change = std::function<void(Bytes&)>;
   const auto put = [](size_t offset, uint32_t value) -> Change {
     return [=](Bytes& file) { pe::Put(file, offset, value, 4); };
+  };
+  const auto name = [&original](size_t section, const std::string& text) -> Change {
+    return [=, &original](Bytes& file) {
+      std::fill_n(file.begin() + ptrdiff_t(SectionHeader(original, section)), 8, 0);
+      std::copy(text.begin(), text.end(), file.begin() + ptrdiff_t(SectionHeader(original, section)));
+    };
   };
   const struct {
     const char* what;
@@ -170,6 +215,12 @@ TEST(PeStamp, RefusesAnImageItCannotStamp) {
       {"a resource tree cut short", put(DirectoryField(original, 2) + 4, 20), "its resource tree points past its end"},
       {"a resource tree that loops", put(tree + 20, 0x80000000),
        "not three levels deep"},
+      {"a section named in a symbol table it lacks", name(0, "/4"), "is named in its symbol table, which a stamp drops"},
+      {"a debugging section before others", name(0, ".debug_x"), "its debugging section .debug_x is followed by others"},
+      {"a debugging section the loader reads", name(sections - 1, ".debug_x"),
+       "its data directory 5 lies in its debugging section .debug_x"},
+      {"data after its sections", [](Bytes& file) { file.insert(file.end(), 512, 'x'); },
+       "carries data after its sections (at offset"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,6 +233,26 @@ TEST(PeStamp, RefusesAnImageItCannotStamp) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
     }
   }
+}
+
+// What a Windows program says it is: the product its version record names,
+// read with every length checked.
+TEST(PeStamp, ReadsTheProductAVersionRecordNames) {
+  const auto resourcesOf = [](const char* path) { return pe::StampableResources(ReadBytes(path)); };
+  EXPECT_EQ(ProductName(resourcesOf(WINDOWS_PRINTER)), "Quillow");
+  EXPECT_EQ(ProductName(resourcesOf(OTHER_WINDOWS_PROGRAM)), "Other Editor");
+  std::vector<ResourceEntry> entries = resourcesOf(WINDOWS_PRINTER);
+  const auto version = std::find_if(entries.begin(), entries.end(),
+                                    [](const ResourceEntry& entry) { return entry.type == ResourceName::Integer(16); });
+  ASSERT_NE(version, entries.end());
+  const Bytes record = version->data;
+  for (size_t cut = 0; cut < record.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    version->data.assign(record.begin(), record.begin() + ptrdiff_t(cut));
+    EXPECT_EQ(ProductName(entries), std::nullopt);
+  }
+  entries.erase(version);
+  EXPECT_EQ(ProductName(entries), std::nullopt) << "no version record";
 }
 
 TEST(PeStamp, RefusesAProgramCutShortWhereverItIsCut) {

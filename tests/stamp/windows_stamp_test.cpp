@@ -86,6 +86,9 @@ TEST_F(WindowsStamp, RefusesWhatIsNoWindowsProgramItCanStamp) {
       {"no file", "--windows --exe absent.exe", "absent.exe: cannot read the Windows program: No such file"},
       {"a signed program", "--exe signed.exe", "signed.exe: it is signed"},
       {"a program cut short", "--windows --exe cut.exe", "cut.exe: its section"},
+      {"another program", "--windows --exe " + Quoted(OTHER_WINDOWS_PROGRAM),
+       "other_program.exe: not a Quillow program (its version record names the product \"Other Editor\"); --exe "
+       "names the Windows program quillow.exe or a downloader stamped from it"},
       {"the output is the program", "--windows --exe quillow.exe --output quillow.exe", "quillow.exe: is the program"},
   };
   const std::vector<std::string> before = Names();
@@ -100,6 +103,83 @@ TEST_F(WindowsStamp, RefusesWhatIsNoWindowsProgramItCanStamp) {
     EXPECT_EQ(Names(), before);
     EXPECT_EQ(scratch_.Read("quillow.exe"), printer);
   }
+}
+
+// A string as bencoding writes it.
+std::string Bencoded(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
+
+// A torrent of one 5-byte file named `name`, or of a folder `name` holding
+// 5-byte files at `paths` (bencoded lists of path elements).
+std::string TorrentOf(const std::string& name, const std::vector<std::string>& paths = {}) {
+  std::string files;
+  for (const std::string& path : paths) files += "d6:lengthi5e4:path" + path + "e";
+  return "d4:infod" + (paths.empty() ? "6:lengthi5e" : "5:filesl" + files + "e") + "4:name" + Bencoded(name) +
+         "12:piece lengthi16384e6:pieces20:0123456789abcdefghijee";
+}
+
+// Windows changes names the engine keeps on Linux, and opens a device for
+// some: a Windows downloader would ask the web seed for a file it does not
+// have, or stop. Each rule, in the torrent's name and in a path of its
+// files, is refused for a Windows downloader with the rule it breaks.
+TEST_F(WindowsStamp, RefusesNamesWindowsWouldChangeOrOpenAsADevice) {
+  const std::string forbidden = "Windows allows none of < > : \" | ? * in a name";
+  const std::string trailing = "ends with a dot or a space: Windows drops them";
+  const struct {
+    std::string name;
+    std::vector<std::string> paths;
+    std::string reason;
+  } cases[] = {
+      {"What?.bin", {}, "the name \"What?.bin\" holds '?': " + forbidden},
+      {"Part: 2.bin", {}, "holds ':': " + forbidden},
+      {"a<b", {}, "holds '<'"},
+      {"a>b", {}, "holds '>'"},
+      {"say \"hi\"", {}, "holds '\"'"},
+      {"a|b", {}, "holds '|'"},
+      {"*.bin", {}, "holds '*'"},
+      {"trailing.", {}, "the name \"trailing.\" " + trailing},
+      {"trailing ", {}, trailing},
+      {"aux.bin", {}, "the name \"aux.bin\" is the Windows device AUX (with or without an extension): Windows "
+                      "would open the device, not a file, and the download would stop"},
+      {"nul", {}, "is the Windows device NUL"},
+      {"CON", {}, "is the Windows device CON"},
+      {"Prn.tar.gz", {}, "is the Windows device PRN"},
+      {"com1.txt", {}, "is the Windows device COM1"},
+      {"LPT9", {}, "is the Windows device LPT9"},
+      {"conout$.log", {}, "is the Windows device CONOUT$"},
+      {"con .txt", {}, "is the Windows device CON"},
+      {"COM\xc2\xb9.bin", {}, "is the Windows device COM\xc2\xb9"},
+      {"folder", {"l3:sub8:what?.ine"}, "the name \"what?.in\" holds '?'"},
+      {"folder", {"l5:fine.e", "l4:subs3:nule"}, "the name \"fine.\" " + trailing},
+      {"folder", {"l4:subs7:lpt3.gze"}, "is the Windows device LPT3"},
+      {"folder.", {"l1:xe"}, "the name \"folder.\" " + trailing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_.Write("in.torrent", TorrentOf(c.name, c.paths));
+    CommandResult result = Run("--windows --torrent " + Quoted(torrent_) + " --exe " + Quoted(WINDOWS_PRINTER) +
+                               " --output " + Quoted(output_));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.output, HasSubstr(c.reason));
+    EXPECT_FALSE(std::filesystem::exists(output_));
+    // The engine on Linux keeps them: a Linux downloader is made.
+    result = Run("--torrent " + Quoted(torrent_) + " --exe " + Quoted(LINUX_PROGRAM) + " --output " + Quoted(output_));
+    EXPECT_EQ(result.status, 0) << result.output;
+    std::filesystem::remove(output_);
+  }
+  for (const std::string good : {"auxiliary.bin", "con-tent", "COM10", "nul_", "x .bin", ".hidden",
+                                 "Zo\xc3\xab \xc3\x86r\xc3\xb8.bin", "a.b.c"}) {
+    SCOPED_TRACE(good);
+    scratch_.Write("in.torrent", TorrentOf(good));
+    CommandResult result = Run("--windows --torrent " + Quoted(torrent_) + " --exe " + Quoted(WINDOWS_PRINTER) +
+                               " --output " + Quoted(output_));
+    EXPECT_EQ(result.status, 0) << result.output;
+  }
+  // A payload's name is refused before it is hashed.
+  const auto payload = scratch_.Write("What?.bin", "hello");
+  CommandResult result = Run("--windows --payload " + Quoted(payload) + " --web-seed http://127.0.0.1/ --exe " +
+                             Quoted(WINDOWS_PRINTER) + " --output " + Quoted(output_));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.output, HasSubstr("What?.bin: the name \"What?.bin\" holds '?'"));
 }
 
 // Without --exe: the Windows program the build made beside the tool, or the

@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "archive.h"
+#include "elf_image.h"
 #include "file_state.h"
 #include "make_torrent.h"
 #include "package.h"
 #include "pe_stamp.h"
 #include "printable_text.h"
 #include "refusal.h"
+#include "version_record.h"
 
 namespace {
 
@@ -58,8 +60,11 @@ constexpr const char* kHelp =
     "corrupt or the engine would refuse or change it: a name it drops, cuts or\n"
     "rewrites (\".\", \"..\", longer than 240 bytes, a backslash), a web seed or\n"
     "tracker it would not use or cannot reach (a port of 0 or over 65535, a line\n"
-    "break). So is an empty payload, and one that changes while it is hashed; and\n"
-    "a signed Windows program (stamp it first, then sign the copy).\n";
+    "break). For a Windows downloader, so is a name Windows changes or opens as a\n"
+    "device (< > : \" | ? *, a trailing dot or space, CON, AUX, NUL, COM1, LPT1...).\n"
+    "So is an empty payload, and one that changes while it is hashed; a program\n"
+    "that is not Quillow; and a signed Windows program (stamp it first, then sign\n"
+    "the copy). The copy carries no debugging information.\n";
 
 constexpr uint16_t kLanguage = 0x0409;
 
@@ -207,7 +212,7 @@ HashProgress ProgressLine(const std::string& name) {
 }
 
 // The torrent of the payload; throws with the reason when it cannot be made.
-std::string MakePayloadTorrent(const Options& options) {
+std::string MakePayloadTorrent(const Options& options, TargetSystem system) {
   const std::string name = options.payload.filename().string();
   const auto refuse = [&options](const std::string& reason) {
     return std::runtime_error(options.payload.string() + ": " + reason);
@@ -216,7 +221,7 @@ std::string MakePayloadTorrent(const Options& options) {
   if (!std::filesystem::is_regular_file(options.payload, error)) {
     throw refuse("not a file" + (error ? ": " + error.message() : ""));
   }
-  if (auto refusal = RecipeRefusal(name, {options.webSeed}, options.trackers)) throw refuse(*refusal);
+  if (auto refusal = RecipeRefusal(name, {options.webSeed}, options.trackers, system)) throw refuse(*refusal);
   const std::optional<FileState> before = StateOf(options.payload);
   if (!before) throw refuse(std::string("cannot read: ") + std::strerror(errno));
   if (before->size == 0) throw refuse("the payload is empty: there would be nothing to download");
@@ -231,12 +236,25 @@ std::string MakePayloadTorrent(const Options& options) {
 }
 
 // The program a copy is made of: the Windows program whole, or the Linux
-// program's image before its resource archive; and its resources.
+// program's image before its resource archive without its debugging
+// information; and its resources.
 struct Program {
   bool windows = false;
-  std::string image;
+  std::vector<uint8_t> image;
   std::vector<resources::ResourceEntry> resources;
 };
+
+// A downloader of any other program would run that program: the Windows
+// program says what it is in its version record, as every Windows program
+// may.
+void CheckQuillow(const std::string& exe, const std::vector<resources::ResourceEntry>& entries) {
+  const std::optional<std::string> product = ProductName(entries);
+  if (product == "Quillow") return;
+  throw std::runtime_error(exe + ": not a Quillow program (" +
+                           (product ? "its version record names the product \"" + *product + "\""
+                                    : std::string("it carries no version record naming its product")) +
+                           "); --exe names the Windows program quillow.exe or a downloader stamped from it");
+}
 
 // The program --exe names (or the default), checked before a payload is
 // hashed; throws with the reason when no copy can be made of it.
@@ -244,12 +262,14 @@ Program LoadProgram(const Options& options) {
   const std::string exe = options.exe.string();
   std::optional<std::string> file = ReadFile(options.exe);
   if (file && pe::LooksLikeImage(Bytes(*file))) {
+    std::vector<resources::ResourceEntry> entries;
     try {
-      std::vector<resources::ResourceEntry> entries = pe::StampableResources(Bytes(*file));
-      return {true, std::move(*file), std::move(entries)};
+      entries = pe::StampableResources(Bytes(*file));
     } catch (const pe::ImageError& error) {
       throw std::runtime_error(exe + ": " + error.what());
     }
+    CheckQuillow(exe, entries);
+    return {true, {file->begin(), file->end()}, std::move(entries)};
   }
   if (options.windows) {
     if (!file) throw std::runtime_error(exe + ": cannot read the Windows program: " + std::strerror(errno));
@@ -263,8 +283,11 @@ Program LoadProgram(const Options& options) {
   if (!archive || !file || archive->programSize > file->size()) {
     throw std::runtime_error(exe + ": not a Quillow program carrying a resource archive");
   }
-  file->resize(archive->programSize);
-  return {false, std::move(*file), std::move(archive->entries)};
+  try {
+    return {false, elf::WithoutDebugging(Bytes(*file).first(archive->programSize)), std::move(archive->entries)};
+  } catch (const elf::ImageError& error) {
+    throw std::runtime_error(exe + ": " + error.what());
+  }
 }
 
 }  // namespace
@@ -286,10 +309,11 @@ int main(int argc, char** argv) {
   } catch (const std::exception& failure) {
     return Fail(failure.what());
   }
+  const TargetSystem system = program.windows ? TargetSystem::Windows : TargetSystem::Linux;
   std::optional<std::string> torrent;
   if (!options->payload.empty()) {
     try {
-      torrent = MakePayloadTorrent(*options);
+      torrent = MakePayloadTorrent(*options, system);
     } catch (const std::exception& failure) {
       return Fail(failure.what());
     }
@@ -298,11 +322,11 @@ int main(int argc, char** argv) {
     if (!torrent) return Fail(options->torrent.string() + ": cannot read: " + std::strerror(errno));
   }
   const std::filesystem::path& source = options->payload.empty() ? options->torrent : options->payload;
-  if (std::optional<std::string> refusal = Refusal(*torrent)) return Fail(source.string() + ": " + *refusal);
+  if (std::optional<std::string> refusal = Refusal(*torrent, system)) return Fail(source.string() + ": " + *refusal);
   const auto resources = WithTorrent(std::move(program.resources), *torrent);
   const bool written = program.windows
-                           ? WriteWhole(options->output, {pe::WithResources(Bytes(program.image), resources)})
-                           : WriteWhole(options->output, {Bytes(program.image), resources::WriteArchive(resources)});
+                           ? WriteWhole(options->output, {pe::WithResources(program.image, resources)})
+                           : WriteWhole(options->output, {program.image, resources::WriteArchive(resources)});
   if (!written) return Fail(options->output.string() + ": cannot write: " + std::strerror(errno));
   return 0;
 }

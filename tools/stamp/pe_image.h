@@ -17,7 +17,7 @@ struct ImageError : std::runtime_error {
 };
 
 struct Section {
-  std::string name;  // as its header writes it, up to 8 bytes
+  std::string name;  // as its header writes it, up to 8 bytes, or the longer one its "/N" names
   uint32_t virtualSize = 0, virtualAddress = 0, rawSize = 0, rawOffset = 0, characteristics = 0;
 };
 
@@ -31,6 +31,9 @@ struct Image {
   size_t directories = 0;     // its data directories
   size_t sectionTable = 0;    // and the section headers
   uint32_t directoryCount = 0, sectionAlignment = 0, fileAlignment = 0, sizeOfHeaders = 0;
+  // The COFF symbol table (a file offset) and its entries, followed by the
+  // string table that holds section names longer than 8 bytes.
+  uint32_t symbolTable = 0, symbolCount = 0;
   std::vector<Section> sections;
 
   DataDirectory Directory(uint32_t index) const;
@@ -56,13 +59,18 @@ bool LooksLikeImage(std::span<const uint8_t> file);
 Image ReadImage(std::span<const uint8_t> file);
 
 // Throws ImageError when the image cannot take another section: it is
-// signed, has no resource directory or no room for another section header.
+// signed, has no resource directory or no room for another section header;
+// or when its debugging information cannot be dropped: its .debug_*
+// sections are not its last ones, it names a section it keeps in the symbol
+// table, or data other than debugging sections and symbols follows its
+// sections in the file.
 void CheckStampable(const Image& image);
 
 // The image with `resourceSection` (made for its RVA by a caller given
 // NextSectionAddress) as its resources, in a section appended after the
-// others, or in place of the one a previous stamp appended. The checksum is
-// computed again. Throws as CheckStampable does.
+// others, or in place of the one a previous stamp appended; without its
+// .debug_* sections and its symbol table, which a downloader has no use
+// for. The checksum is computed again. Throws as CheckStampable does.
 std::vector<uint8_t> WithResourceSection(const Image& image, const std::vector<uint8_t>& resourceSection);
 
 // The RVA the appended section will have.

@@ -11,6 +11,7 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include "package.h"
+#include "windows_names.h"
 
 namespace {
 
@@ -73,6 +74,16 @@ std::optional<std::string> ChangedName(const std::vector<Path>& written, const l
       if (std::optional<std::string> refusal = NameRefusal(element)) return refusal;
     }
     return "the engine would save \"" + Joined(path) + "\" as \"" + kept.file_path(i) + "\"";
+  }
+  return std::nullopt;
+}
+
+// The first name of a file or folder Windows would not keep, and why.
+std::optional<std::string> WindowsRefusal(const std::vector<Path>& written) {
+  for (const Path& path : written) {
+    for (const std::string& element : path) {
+      if (std::optional<std::string> refusal = WindowsNameRefusal(element)) return refusal;
+    }
   }
   return std::nullopt;
 }
@@ -194,7 +205,7 @@ std::optional<std::string> AddressRefusal(const std::vector<std::string>& webSee
 
 }  // namespace
 
-std::optional<std::string> Refusal(const std::string& bytes) {
+std::optional<std::string> Refusal(const std::string& bytes, TargetSystem system) {
   libtorrent::entry torrent;
   TorrentFacts facts;
   if (!DecodeTorrent(bytes.data(), bytes.size(), torrent) || !ReadTorrentFacts(torrent, facts)) {
@@ -209,7 +220,11 @@ std::optional<std::string> Refusal(const std::string& bytes) {
   libtorrent::error_code error;
   libtorrent::torrent_info info(metadata, error, libtorrent::from_span);
   if (error) return "the program could not add this torrent: " + error.message();
-  if (auto changed = ChangedName(WrittenPaths(torrent["info"], facts.name), info.files())) return changed;
+  const std::vector<Path> written = WrittenPaths(torrent["info"], facts.name);
+  if (auto changed = ChangedName(written, info.files())) return changed;
+  if (system == TargetSystem::Windows) {
+    if (auto refusal = WindowsRefusal(written)) return refusal;
+  }
   std::vector<std::string> webSeeds, trackers;
   for (const libtorrent::web_seed_entry& seed : info.web_seeds()) webSeeds.push_back(seed.url);
   for (const libtorrent::announce_entry& tracker : info.trackers()) trackers.push_back(tracker.url);
@@ -218,7 +233,7 @@ std::optional<std::string> Refusal(const std::string& bytes) {
 }
 
 std::optional<std::string> RecipeRefusal(const std::string& name, const std::vector<std::string>& webSeeds,
-                                          const std::vector<std::string>& trackers) {
+                                          const std::vector<std::string>& trackers, TargetSystem system) {
   // The torrent the recipe would make, with one piece of made-up hashes in
   // place of the payload's: refused for what the made one would be.
   libtorrent::entry torrent;
@@ -235,5 +250,5 @@ std::optional<std::string> RecipeRefusal(const std::string& name, const std::vec
   }
   std::vector<char> bytes;
   libtorrent::bencode(std::back_inserter(bytes), torrent);
-  return Refusal(std::string(bytes.begin(), bytes.end()));
+  return Refusal(std::string(bytes.begin(), bytes.end()), system);
 }

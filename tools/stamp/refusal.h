@@ -11,12 +11,15 @@
 // longer one, and then asks the web seed for the cut name.
 constexpr std::size_t kLongestEngineName = 240;
 
+// The system a downloader runs on: Windows keeps fewer names than Linux.
+enum class TargetSystem { Linux, Windows };
+
 // Why the torrent cannot be stamped, in words; nothing when the program and
-// the engine would take it as it is.
-std::optional<std::string> Refusal(const std::string& torrent);
+// the engine would take it as it is on `system`.
+std::optional<std::string> Refusal(const std::string& torrent, TargetSystem system);
 
 // The checks of Refusal that need no hashes, for a torrent about to be made
 // of a file named `name`: run before its payload is hashed, which can take
 // minutes.
 std::optional<std::string> RecipeRefusal(const std::string& name, const std::vector<std::string>& webSeeds,
-                                          const std::vector<std::string>& trackers);
+                                          const std::vector<std::string>& trackers, TargetSystem system);

@@ -1,17 +1,16 @@
 #include "kernel/named_mutex.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include "kernel/kernel_objects.h"
 #include "kernel/last_error.h"
+#include "kernel/sha256.h"
 
 namespace platform {
 namespace {
@@ -97,18 +96,7 @@ LockResult TakeLock(const std::string& path, int& lockFd) {
 
 }  // namespace
 
-std::string MutexFileName(const std::string& name) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(name.data(), name.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string fileName = "quillow-mutex-";
-  for (unsigned int i = 0; i < length; ++i) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-    fileName += hex;
-  }
-  return fileName;
-}
+std::string MutexFileName(const std::string& name) { return "quillow-mutex-" + Sha256Hex(name); }
 
 }  // namespace platform
 

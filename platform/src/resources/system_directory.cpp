@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kernel/sha256.h"
 #include "system_libraries.h"
 #include "trusted_folder.h"
 
@@ -31,7 +32,7 @@ SystemDirectory MachineSystemDirectory() {
   const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
   std::string why;
   if (!error) {
-    if (auto beside = BuildTreeFolder(program, QUILLOW_BUILD_TREE, why)) return {beside->string(), true};
+    if (auto beside = BuildTreeFolder(program, QUILLOW_BUILD_TREE_DIGEST, why)) return {beside->string(), true};
     if (!why.empty()) OutputDebugStringA((why + "; using the modules this program carries").c_str());
   }
   const std::filesystem::path installed = QUILLOW_INSTALLED_SYSTEM_DIR;
@@ -46,12 +47,13 @@ SystemDirectory MachineSystemDirectory() {
 }  // namespace
 
 std::optional<std::filesystem::path> BuildTreeFolder(const std::filesystem::path& program,
-                                                     const std::filesystem::path& buildTree, std::string& why) {
+                                                     const std::string& buildTreeDigest, std::string& why) {
   const auto beside = program.parent_path() / "system";
   std::error_code error;
   const auto status = std::filesystem::symlink_status(beside, error);
   if (!std::filesystem::is_directory(status) && !std::filesystem::is_symlink(status)) return std::nullopt;
-  if (!std::filesystem::equivalent(program.parent_path(), buildTree, error) || error) {
+  const auto folder = std::filesystem::weakly_canonical(program.parent_path(), error);
+  if (error || platform::Sha256Hex(folder.string()) != buildTreeDigest) {
     why = beside.string() + " is not loaded: only the program in its build tree uses a folder beside it";
     return std::nullopt;
   }

@@ -21,12 +21,14 @@ struct SystemDirectory {
 };
 SystemDirectory FindSystemDirectory();
 
-// The folder "system" beside `program` when the program stands in
-// `buildTree` (the folder it was built in) and the folder is trusted.
-// Nothing otherwise, and when there is such a folder, `why` says why it is
-// not loaded.
+// The folder "system" beside `program` when the program stands in the
+// folder it was built in and the folder is trusted. The build tree is known
+// by the SHA-256 digest of its canonical path (platform::Sha256Hex), so
+// that a copy carries no path of the machine that built it. Nothing
+// otherwise, and when there is such a folder, `why` says why it is not
+// loaded.
 std::optional<std::filesystem::path> BuildTreeFolder(const std::filesystem::path& program,
-                                                     const std::filesystem::path& buildTree, std::string& why);
+                                                     const std::string& buildTreeDigest, std::string& why);
 
 // A library opened with dlopen, or why not; `absent` when there is no such
 // file, nor a carried copy of it.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 
+#include "kernel/sha256.h"
 #include "resources/module_image.h"
 #include "resources/system_libraries.h"
 #include "scratch_directory.h"
@@ -162,6 +163,11 @@ TEST(SystemDirectoryOfACopy, ComesFromTheEnvironmentOrTheInstallationNeverFromBe
   }
 }
 
+// The build tree as the build names it: the digest of its path.
+std::string DigestOf(const std::filesystem::path& tree) {
+  return platform::Sha256Hex(std::filesystem::canonical(tree).string());
+}
+
 // In the build tree, the folder beside the program is loaded only when no
 // one but the user or root could have put anything into it or in its place.
 TEST(SystemDirectoryOfTheBuildTree, IsUsedOnlyWhenNoOneElseCouldHaveFilledIt) {
@@ -215,7 +221,7 @@ TEST(SystemDirectoryOfTheBuildTree, IsUsedOnlyWhenNoOneElseCouldHaveFilledIt) {
     fs::permissions(tree.path() / "system" / "m.dll", perms::owner_read | perms::owner_write);
     c.plant(tree.path());
     std::string why;
-    const auto folder = resources::BuildTreeFolder(tree.path() / "quillow", tree.path(), why);
+    const auto folder = resources::BuildTreeFolder(tree.path() / "quillow", DigestOf(tree.path()), why);
     if (c.refusal == nullptr) {
       EXPECT_EQ(folder, tree.path() / "system");
       EXPECT_EQ(why, "");
@@ -229,10 +235,10 @@ TEST(SystemDirectoryOfTheBuildTree, IsUsedOnlyWhenNoOneElseCouldHaveFilledIt) {
   ScratchDirectory tree, copy;
   fs::create_directory(copy.path() / "system");
   std::string why;
-  EXPECT_FALSE(resources::BuildTreeFolder(copy.path() / "quillow", tree.path(), why));
+  EXPECT_FALSE(resources::BuildTreeFolder(copy.path() / "quillow", DigestOf(tree.path()), why));
   EXPECT_NE(why.find("only the program in its build tree"), std::string::npos) << why;
   why.clear();
-  EXPECT_FALSE(resources::BuildTreeFolder(tree.path() / "quillow", tree.path(), why));
+  EXPECT_FALSE(resources::BuildTreeFolder(tree.path() / "quillow", DigestOf(tree.path()), why));
   EXPECT_EQ(why, "");
 }
 

@@ -1,4 +1,5 @@
 // quillow-stamp: a copy of a program carrying another torrent, and refusals.
+#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,7 +10,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -61,7 +65,6 @@ TEST_F(Stamp, CopyCarriesTheTorrentAndKeepsEverythingElse) {
   auto original = resources::ReadFileArchive(RESOURCE_PRINTER);
   auto copy = resources::ReadFileArchive(output_);
   ASSERT_TRUE(original && copy);
-  EXPECT_EQ(copy->programSize, original->programSize);
   ASSERT_EQ(copy->entries.size(), original->entries.size());
   EXPECT_EQ(copy->entries[1].name, resources::ResourceName::String("GREETING"));
   EXPECT_EQ(copy->entries[1].data, original->entries[1].data);
@@ -73,6 +76,52 @@ TEST_F(Stamp, CopyCarriesTheTorrentAndKeepsEverythingElse) {
   ASSERT_EQ(StampWith(other, scratch_.path() / "first").status, 0);
   EXPECT_EQ(RunCommand(Quoted(output_), scratch_).output, other);
   EXPECT_EQ(resources::ReadFileArchive(output_)->entries.size(), original->entries.size());
+}
+
+// The section names of an ELF image, and the bytes its loadable segments
+// map, the ELF header's section fields aside.
+struct ElfImage {
+  std::vector<std::string> sections;
+  std::string loaded;
+};
+
+ElfImage ReadElf(const std::string& file) {
+  ElfImage image;
+  Elf64_Ehdr header;
+  std::memcpy(&header, file.data(), sizeof header);
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+  for (const Elf64_Shdr& section : sections) {
+    image.sections.emplace_back(file.c_str() + sections[header.e_shstrndx].sh_offset + section.sh_name);
+  }
+  for (uint16_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    std::memcpy(&segment, file.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type == PT_LOAD) image.loaded += file.substr(segment.p_offset, segment.p_filesz);
+  }
+  image.loaded.replace(offsetof(Elf64_Ehdr, e_shoff), sizeof header.e_shoff, sizeof header.e_shoff, '\0');
+  image.loaded.replace(offsetof(Elf64_Ehdr, e_shnum), 4, 4, '\0');  // e_shnum and e_shstrndx
+  return image;
+}
+
+bool IsDebugging(const std::string& section) { return section.starts_with(".debug_"); }
+
+// A downloader carries no debugging information: the .debug_ sections are
+// dropped, and what the loader maps is as it was. The copy runs.
+TEST_F(Stamp, CopyCarriesNoDebuggingInformation) {
+  ASSERT_EQ(StampWith(kGoodTorrent).status, 0);
+  const std::string original = scratch_.Read(std::filesystem::relative(RESOURCE_PRINTER, scratch_.path()));
+  const std::string copy = scratch_.Read("copy");
+  const ElfImage before = ReadElf(original), after = ReadElf(copy);
+  ASSERT_TRUE(std::any_of(before.sections.begin(), before.sections.end(), IsDebugging)) << "built with -g";
+  EXPECT_TRUE(std::none_of(after.sections.begin(), after.sections.end(), IsDebugging));
+  std::vector<std::string> kept;
+  std::copy_if(before.sections.begin(), before.sections.end(), std::back_inserter(kept),
+               [](const std::string& name) { return !IsDebugging(name); });
+  EXPECT_EQ(after.sections, kept) << "the others, symbols included, are kept in their order";
+  EXPECT_TRUE(after.loaded == before.loaded) << "the loaded bytes are as they were";
+  EXPECT_EQ(copy.find(".debug_"), std::string::npos) << "nor their names";
+  EXPECT_EQ(RunCommand(Quoted(output_), scratch_).output, kGoodTorrent);
 }
 
 TEST_F(Stamp, RefusesATorrentTheProgramWouldReportCorrupt) {
@@ -373,13 +422,25 @@ TEST_F(Stamp, RefusesAPayloadThatChangedWhileItWasHashed) {
 }
 
 TEST_F(Stamp, RefusesAnInputThatIsNotAProgramWithResources) {
-  auto plain = scratch_.Write("plain", "#!/bin/sh\necho not a program with resources\n");
-  for (const std::filesystem::path& exe : {plain, scratch_.path() / "absent"}) {
-    SCOPED_TRACE(exe);
-    CommandResult result = StampWith(kGoodTorrent, exe);
+  const std::string script = "#!/bin/sh\necho not a program with resources\n";
+  const std::string printer = scratch_.Read(std::filesystem::relative(RESOURCE_PRINTER, scratch_.path()));
+  const std::string archive = printer.substr(resources::ReadFileArchive(RESOURCE_PRINTER)->programSize);
+  const struct {
+    std::filesystem::path exe;
+    std::string reason;
+  } cases[] = {
+      {scratch_.Write("plain", script), "not a Quillow program carrying a resource archive"},
+      {scratch_.path() / "absent", "not a Quillow program carrying a resource archive"},
+      {scratch_.Write("script-with-archive", script + archive), "script-with-archive: not a 64-bit little-endian ELF"},
+      {scratch_.Write("cut-with-archive", printer.substr(0, 4096) + archive),
+       "cut-with-archive: its ELF headers are cut short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exe);
+    CommandResult result = StampWith(kGoodTorrent, c.exe);
     EXPECT_NE(result.status, 0);
-    EXPECT_THAT(result.output, HasSubstr("not a Quillow program carrying a resource archive"));
-    EXPECT_THAT(Leftovers(), testing::IsEmpty());
+    EXPECT_THAT(result.output, HasSubstr(c.reason));
+    EXPECT_THAT(Leftovers(), testing::UnorderedElementsAre("script-with-archive", "cut-with-archive"));
   }
 }
 

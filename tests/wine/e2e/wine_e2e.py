@@ -500,6 +500,25 @@ def case_planted_files(c):
     check(not ran, f"planted DLLs ran: {ran}")
 
 
+def case_signed(c):
+    """A distributor signs a stamped downloader with osslsigncode and a certificate of their
+    own (made here): osslsigncode verifies the signature, and the signed copy downloads."""
+    c.make_program(size="1M")
+    key, certificate = os.path.join(c.root, "key.pem"), os.path.join(c.root, "certificate.pem")
+    e2e.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+             "/CN=Quillow test distributor", "-keyout", key, "-out", certificate])
+    signed = os.path.join(c.root, "quillow-signed.exe")
+    e2e.run(["osslsigncode", "sign", "-certs", certificate, "-key", key, "-n", "Quillow test",
+             "-in", c.exe, "-out", signed])
+    e2e.run(["osslsigncode", "verify", "-CAfile", certificate, "-in", signed])
+    c.exe = signed
+    c.server = e2e.WebSeed(c.www)
+    program = c.start()
+    c.wine.box("Download complete!")
+    check(c.downloaded() == c.payload(), "the downloaded file differs")
+    c.close_program(program, "signed copy")
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
