@@ -4,6 +4,8 @@
 #include "download.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -14,6 +16,33 @@ typedef BOOL(WINAPI* GetDiskFreeSpaceProc)(LPCSTR, LPDWORD, LPDWORD, LPDWORD, LP
 bool AcceptDespiteSpace() {
   return MessageBoxA(g_mainWindow, "Insufficient disk space in destination directory. Continue?",
                      "Insufficient disk space!", MB_YESNO | MB_ICONERROR) == IDYES;
+}
+
+// The folder's path in the ANSI code page (UTF-8 for this program), as long
+// as the system takes: the A call's MAX_PATH bytes hold no more than 86
+// Chinese characters.
+bool GetFolderPath(PCIDLIST_ABSOLUTE folder, std::string& path) {
+  std::vector<WCHAR> wide(32768);
+  if (!SHGetPathFromIDListEx(folder, wide.data(), static_cast<DWORD>(wide.size()), GPFIDL_DEFAULT)) return false;
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return false;
+  path.resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, path.data(), size, nullptr, nullptr);
+  path.resize(static_cast<std::size_t>(size) - 1);  // its NUL
+  return true;
+}
+
+// The A calls take paths shorter than MAX_PATH unless the system allows
+// longer ones: the free space of a longer folder is asked of the deepest
+// folder above it that is short enough, on the same volume unless another
+// is mounted in between.
+std::string FolderToAsk(std::string folder) {
+  while (folder.size() >= MAX_PATH) {
+    const std::size_t above = folder.find_last_of("\\/");
+    if (above == std::string::npos) break;
+    folder.resize(above);
+  }
+  return folder;
 }
 
 }  // namespace
@@ -41,17 +70,18 @@ bool QueryFreeDiskSpace(LPCSTR folder, ULONGLONG* freeBytes) {
 }
 
 bool ChooseDestination(BROWSEINFOA* browseInfo, ULONGLONG requiredBytes,
-                       const libtorrent::entry& torrent) {
+                       const libtorrent::entry& torrent, std::string& destination) {
   for (;;) {
     PIDLIST_ABSOLUTE folder = SHBrowseForFolderA(browseInfo);
     if (!folder) return false;
-    if (!SHGetPathFromIDListA(folder, browseInfo->pszDisplayName)) return false;
+    const bool named = GetFolderPath(folder, destination);
     CoTaskMemFree(folder);
+    if (!named) return false;
 
     ULONGLONG freeBytes;
-    if (!QueryFreeDiskSpace(browseInfo->pszDisplayName, &freeBytes)) continue;
+    if (!QueryFreeDiskSpace(FolderToAsk(destination).c_str(), &freeBytes)) continue;
     // What an earlier run left in the folder takes no more space.
-    ULONGLONG present = DownloadBytesInFolder(torrent, browseInfo->pszDisplayName);
+    ULONGLONG present = DownloadBytesInFolder(torrent, destination);
     ULONGLONG missing = requiredBytes - std::min(requiredBytes, present);
     if (missing <= freeBytes || AcceptDespiteSpace()) return true;
   }

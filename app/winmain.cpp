@@ -74,13 +74,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   UpdateWindow(g_mainWindow);
 
   const std::string prompt = "Please choose the destination directory for " + g_torrentName + ":";
-  char destination[MAX_PATH] = {};
+  char displayName[MAX_PATH] = {};
   BROWSEINFOA browseInfo = {};
   browseInfo.hwndOwner = g_mainWindow;
-  browseInfo.pszDisplayName = destination;
+  browseInfo.pszDisplayName = displayName;
   browseInfo.lpszTitle = prompt.c_str();
   browseInfo.ulFlags = BIF_NEWDIALOGSTYLE;
-  if (!ChooseDestination(&browseInfo, facts.RequiredSize(), embeddedTorrent)) return 0;
+  std::string destination;
+  if (!ChooseDestination(&browseInfo, facts.RequiredSize(), embeddedTorrent, destination)) return 0;
 
   g_session = StartSession();
   if (!g_session) {

@@ -154,7 +154,7 @@ void DiskWatch::State::Rewatch(const std::vector<std::shared_ptr<DiskFiles>>& fi
       now.insert(folders.extract(kept));
       continue;
     }
-    HANDLE handle = FindFirstChangeNotificationW(folder.c_str(), FALSE, changes);
+    HANDLE handle = FindFirstChangeNotificationW(LongPath(folder).c_str(), FALSE, changes);
     const DWORD error = GetLastError();
     if (handle != INVALID_HANDLE_VALUE) {
       now[{folder, changes}] = handle;

@@ -69,8 +69,8 @@ bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>&
                      std::error_code& error);
 
 // The resume folder: "Quillow" in the user's application-data folder (else
-// in the working directory), made private to the user when missing (one
-// level). Nothing when it is not the user's alone (another user's folder, a
+// in the working directory, on Windows C:\Quillow), made private to the user
+// when missing (one level). Nothing when it is not the user's alone (another user's folder, a
 // link another user made or one to another user's folder, a folder others
 // can write): no resume data is then read or written. Throws
 // std::filesystem::filesystem_error when the folder cannot be made.
@@ -81,6 +81,7 @@ std::optional<std::filesystem::path> GetResumeFolder();
 // Throws as GetResumeFolder.
 std::optional<std::string> WhyProgressNotKept();
 
-// The resume file of a torrent name in the resume folder; nothing when no
-// resume data is to be read or written. Throws as GetResumeFolder.
+// The resume file of a torrent name in the resume folder (on Windows, of
+// the name as Windows takes it: windows_names.h); nothing when no resume
+// data is to be read or written. Throws as GetResumeFolder.
 std::optional<std::filesystem::path> GetResumePath(const std::string& torrentName);

@@ -1,5 +1,7 @@
+#include "held_files_win32.h"
 #include "resume_file.h"
 #include "system_file.h"
+#include "win32_path.h"
 
 #include <windows.h>
 
@@ -55,8 +57,13 @@ FileStamp StampFile(const std::string& path) {
 // Never through a link, as on Linux. Shared for deleting, so that a write
 // can replace the file while it is being read.
 ResumeData ReadResumeFile(const std::filesystem::path& path) {
-  OwnedHandle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  const std::wstring wide = LongPath(path.wstring());
+  OwnedHandle file{INVALID_HANDLE_VALUE};
+  RetryWhileHeld([&] {
+    file.handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return file.handle != INVALID_HANDLE_VALUE;
+  });
   if (file.handle == INVALID_HANDLE_VALUE || IsLink(file.handle)) return {};
   std::vector<char> bytes;
   if (!ReadAll(file.handle, bytes)) return {};
@@ -68,7 +75,8 @@ ResumeData ReadResumeFile(const std::filesystem::path& path) {
 // the resume folder's permissions, which are the user's own.
 bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>& data,
                      std::error_code& error) {
-  const std::filesystem::path temporary = ResumeTemporaryPath(path);
+  const std::wstring target = LongPath(path.wstring());
+  const std::wstring temporary = LongPath(ResumeTemporaryPath(path).wstring());
   DeleteFileW(temporary.c_str());  // left by a write cut short
   bool written;
   DWORD why = 0;
@@ -79,8 +87,13 @@ bool WriteResumeFile(const std::filesystem::path& path, const std::vector<char>&
               FlushFileBuffers(file.handle);
     if (!written) why = GetLastError();  // before the handle is closed
   }
-  if (written && !MoveFileExW(temporary.c_str(), path.c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // A program that looks at the old file holds it for a moment.
+  if (written && !RetryWhileHeld(
+                     [&] {
+                       return MoveFileExW(temporary.c_str(), target.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+                     },
+                     true)) {
     written = false;
     why = GetLastError();
   }

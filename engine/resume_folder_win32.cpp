@@ -1,5 +1,7 @@
 #include "engine_paths.h"
+#include "folder_security_win32.h"
 #include "resume_file.h"
+#include "windows_names.h"
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -10,7 +12,9 @@
 
 namespace {
 
-std::filesystem::path FallbackFolder() { return std::filesystem::current_path() / "Quillow"; }
+// Where the resume data is kept when the user's application data cannot be
+// told: the folder at the root of the system drive the program always used.
+std::filesystem::path FallbackFolder() { return L"C:\\Quillow"; }
 
 // "Quillow" in the user's roaming application data (%APPDATA%).
 std::filesystem::path ChooseResumeFolder() {
@@ -23,41 +27,15 @@ std::filesystem::path ChooseResumeFolder() {
   return folder.empty() ? FallbackFolder() : folder;
 }
 
-// One level; it takes the permissions of the folder it is made in, which
-// for the user's application data are the user's own. An existing folder is
-// taken as it is.
+// One level, private to the user; an existing folder is taken as it is
+// (and looked at afterwards).
 void MakeFolder(const std::filesystem::path& folder) {
-  if (CreateDirectoryW(folder.c_str(), nullptr)) return;
+  if (MakePrivateFolder(folder)) return;
   const DWORD code = GetLastError();
   if (code == ERROR_ALREADY_EXISTS && std::filesystem::is_directory(folder)) return;
   throw std::filesystem::filesystem_error(
       "cannot make the resume folder", folder,
       std::error_code(static_cast<int>(code), std::system_category()));
-}
-
-std::string SystemWords(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
-
-// Empty when the folder can hold the resume data; else why not. Windows
-// keeps the user's profile to the user by its permissions, so what is left
-// to refuse is what another program put in the folder's place: a file, or a
-// link (a junction needs no privilege and may lead anywhere).
-std::string WhyNotPrivate(const std::filesystem::path& folder) {
-  const DWORD attributes = GetFileAttributesW(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return "cannot be looked at: " + SystemWords(GetLastError());
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "is a link";
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "is not a folder";
-  return {};
-}
-
-// Whether a file can be made in the folder: its permissions and the
-// read-only media it may be on are told only by trying.
-std::string WhyNotWritable(const std::filesystem::path& folder) {
-  const std::filesystem::path probe = folder / L".quillow-write-probe";
-  HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "cannot be written: " + SystemWords(GetLastError());
-  CloseHandle(file);
-  return {};
 }
 
 std::filesystem::path MadeResumeFolder() {
@@ -70,14 +48,14 @@ std::filesystem::path MadeResumeFolder() {
 
 std::optional<std::filesystem::path> GetResumeFolder() {
   std::filesystem::path folder = MadeResumeFolder();
-  if (!WhyNotPrivate(folder).empty()) return std::nullopt;
+  if (!WhyFolderNotPrivate(folder).empty()) return std::nullopt;
   return folder;
 }
 
 std::optional<std::string> WhyProgressNotKept() {
   std::filesystem::path folder = MadeResumeFolder();
-  std::string why = WhyNotPrivate(folder);
-  if (why.empty()) why = WhyNotWritable(folder);
+  std::string why = WhyFolderNotPrivate(folder);
+  if (why.empty()) why = WhyFolderNotWritable(folder);
   if (why.empty()) return std::nullopt;
   return Utf8FromPath(folder) + " " + why;
 }
@@ -85,5 +63,5 @@ std::optional<std::string> WhyProgressNotKept() {
 std::optional<std::filesystem::path> GetResumePath(const std::string& torrentName) {
   std::optional<std::filesystem::path> folder = GetResumeFolder();
   if (!folder) return std::nullopt;
-  return *folder / PathFromUtf8(ResumeFileName(torrentName));
+  return *folder / PathFromUtf8(ResumeFileName(NameForWindows(torrentName)));
 }

@@ -1,10 +1,10 @@
+#include "held_files_win32.h"
 #include "system_file.h"
 #include "win32_path.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -20,7 +20,24 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
-  return CreateFileW(WidePath(path).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+  const std::wstring wide = SystemPath(path);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  RetryWhileHeld([&] {
+    handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  return handle;
+}
+
+// Makes `folder` and the folders above it that are missing; false with the
+// last error set when one cannot be made. (The standard library's calls take
+// no path in the extended form.)
+bool MakeFolders(const std::wstring& folder) {
+  if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
+  if (GetLastError() != ERROR_PATH_NOT_FOUND) return false;
+  const std::size_t above = folder.find_last_of(L"\\/");
+  if (above == std::wstring::npos || above == 0 || !MakeFolders(folder.substr(0, above))) return false;
+  return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 std::int64_t Join(DWORD high, DWORD low) {
@@ -149,18 +166,16 @@ bool LookAtPath(const std::string& path, FileLook& look, libtorrent::error_code&
 }
 
 void MakeFoldersAbove(const std::string& path, libtorrent::error_code& error) {
-  std::error_code made;
-  std::filesystem::create_directories(std::filesystem::path(WidePath(path)).parent_path(), made);
-  if (!made) return;
-  error = libtorrent::error_code(made.value(), made.category() == std::generic_category()
-                                                   ? libtorrent::generic_category()
-                                                   : libtorrent::system_category());
+  const std::wstring wide = SystemPath(path);
+  const std::size_t above = wide.find_last_of(L"\\/");
+  if (above == std::wstring::npos || MakeFolders(wide.substr(0, above))) return;
+  error = LastError();
 }
 
 // A file is sparse only when a program asks for it: the size on the disk is
 // then less than its length.
 std::optional<std::uint64_t> AllocatedBytes(const std::string& path) {
-  const std::wstring wide = WidePath(path);
+  const std::wstring wide = SystemPath(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -33,4 +33,8 @@ typedef struct _browseinfoA {
 PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA browseInfo);
 // `path` holds MAX_PATH characters.
 BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE itemList, LPSTR path);
+typedef int GPFIDL_FLAGS;
+#define GPFIDL_DEFAULT 0x0
+// `path` holds `pathLength` UTF-16 units: a path as long as the system takes.
+BOOL WINAPI SHGetPathFromIDListEx(PCIDLIST_ABSOLUTE itemList, LPWSTR path, DWORD pathLength, GPFIDL_FLAGS options);
 HRESULT WINAPI SHGetSpecialFolderLocation(HWND owner, int folder, PIDLIST_ABSOLUTE* itemList);

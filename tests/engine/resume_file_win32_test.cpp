@@ -1,9 +1,11 @@
 // The resume file on Windows: replaced in one step, kept under a name that
-// is not ASCII, in the user's application data.
+// is not ASCII and one Windows takes, in the user's application data when
+// that is the user's alone.
 #include "engine_paths.h"
 #include "resume_bytes.h"
 #include "resume_file.h"
 #include "scratch_folder.h"
+#include "win32_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -78,16 +81,108 @@ TEST(ResumeFileWin32Test, AFolderAndANameThatAreNotAsciiKeepTheirCharacters) {
   EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 3u);
 }
 
+std::filesystem::path ApplicationData() {
+  PWSTR appData = nullptr;
+  EXPECT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData)));
+  const std::filesystem::path folder = appData ? appData : L"";
+  CoTaskMemFree(appData);
+  return folder;
+}
+
 // "Quillow" in %APPDATA%, made when missing and taken as the user's.
 TEST(ResumeFileWin32Test, TheResumeFolderIsQuillowInTheUsersApplicationData) {
-  PWSTR appData = nullptr;
-  ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData)));
-  const std::filesystem::path expected = std::filesystem::path(appData) / L"Quillow";
-  CoTaskMemFree(appData);
+  const std::filesystem::path expected = ApplicationData() / L"Quillow";
   EXPECT_EQ(GetResumeFolder(), expected);
   EXPECT_TRUE(std::filesystem::is_directory(expected));
   EXPECT_EQ(WhyProgressNotKept(), std::nullopt);
   EXPECT_EQ(GetResumePath("demo"), expected / L"demo.resume");
+}
+
+// A folder that others may write in could be given resume data of their
+// choosing, or be read: its resume data is neither read nor written.
+TEST(ResumeFileWin32Test, TheResumeFolderIsUsedOnlyWhenItIsTheUsersAlone) {
+  const std::filesystem::path folder = ApplicationData() / L"Quillow";
+  ASSERT_TRUE(GetResumeFolder());
+  SetFolderRules(folder, "D:P(A;OICI;FA;;;WD)");  // anyone may do anything
+  EXPECT_EQ(GetResumeFolder(), std::nullopt);
+  EXPECT_EQ(GetResumePath("demo"), std::nullopt);
+  EXPECT_EQ(WhyProgressNotKept(), Utf8FromPath(folder) + " can be written by others");
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(GetResumeFolder(), folder) << "made anew, the user's alone";
+}
+
+// Names Windows refuses, or takes for a device or a stream, are changed
+// into names it takes; names that are fine keep their bytes, so the resume
+// files an earlier version wrote are found.
+TEST(ResumeFileWin32Test, EveryTorrentNameHasAResumeFileWindowsTakes) {
+  const struct {
+    std::string name, file;
+  } cases[] = {
+      {"Demo Payload 1.0.iso", "Demo Payload 1.0.iso.resume"},
+      {"\xe5\x90\x8d\xe5\x89\x8d Zo\xc3\xab", "\xe5\x90\x8d\xe5\x89\x8d Zo\xc3\xab.resume"},
+      {"What?.bin", "What_.bin.resume"},
+      {"a<b>c:d\"e|f?g*h", "a_b_c_d_e_f_g_h.resume"},
+      {"a/b\\c\td", "a_b_c_d.resume"},
+      {"trailing dot. ", "trailing dot. .resume"},
+      {"CON", "CON_.resume"},
+      {"con.tar.gz", "con_.tar.gz.resume"},
+      {"Aux ", "Aux _.resume"},
+      {"NUL.txt", "NUL_.txt.resume"},
+      {"COM1", "COM1_.resume"},
+      {"lpt9.log", "lpt9_.log.resume"},
+      {"COM\xc2\xb9", "COM\xc2\xb9_.resume"},
+      {"CONSOLE", "CONSOLE.resume"},
+      {"COM10", "COM10.resume"},
+      {"LPT", "LPT.resume"},
+      {"xNUL", "xNUL.resume"},
+      {".CON", ".CON.resume"},
+  };
+  const std::filesystem::path folder = ApplicationData() / L"Quillow";
+  std::error_code written;
+  for (const auto& c : cases) {
+    const std::optional<std::filesystem::path> path = GetResumePath(c.name);
+    ASSERT_TRUE(path) << c.name;
+    EXPECT_EQ(*path, folder / PathFromUtf8(c.file)) << c.name;
+    EXPECT_TRUE(WriteResumeFile(*path, ResumeBytes(3), written)) << c.name;
+    EXPECT_EQ(ReadResumeFile(*path).params.peers.size(), 3u) << c.name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / PathFromUtf8(c.file))) << c.name;
+    std::error_code ignored;
+    std::filesystem::remove(*path, ignored);
+  }
+}
+
+// A program that looks at the resume file holds it for a moment: the new
+// one still replaces it.
+TEST(ResumeFileWin32Test, AResumeFileHeldForAMomentIsStillReplacedAndRead) {
+  ScratchFolder folder;
+  const std::filesystem::path path = folder.path() / L"demo.resume";
+  std::error_code written;
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(1), written));
+  {
+    HeldFile held(path, 300);
+    ASSERT_TRUE(held.IsHeld());
+    EXPECT_TRUE(WriteResumeFile(path, ResumeBytes(2), written));
+  }
+  HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  std::thread letGo([alone] {
+    Sleep(300);
+    CloseHandle(alone);
+  });
+  EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 2u);
+  letGo.join();
+}
+
+// A name of 240 bytes in a folder whose path is long too.
+TEST(ResumeFileWin32Test, AResumeFileWhosePathIsLongerThanMaxPathIsWrittenAndRead) {
+  ScratchFolder scratch;
+  const std::filesystem::path folder = scratch.path() / std::wstring(100, L'f');
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path path = folder / PathFromUtf8(ResumeFileName(std::string(240, 'n')));
+  ASSERT_GT(path.wstring().size(), std::size_t{MAX_PATH});
+  std::error_code written;
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(3), written));
+  ASSERT_TRUE(WriteResumeFile(path, ResumeBytes(4), written));
+  EXPECT_EQ(ReadResumeFile(path).params.peers.size(), 4u);
 }
 
 }  // namespace

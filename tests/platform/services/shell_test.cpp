@@ -87,4 +87,21 @@ TEST(ItemLists, PathMustFitInMaxPath) {
   EXPECT_FALSE(SHGetPathFromIDListA(nullptr, path));
 }
 
+// The wide call takes a path as long as its buffer: a folder whose UTF-8
+// path is longer than MAX_PATH bytes is named whole.
+TEST(ItemLists, TheWidePathFitsInTheBufferItIsGiven) {
+  std::string name = "/proc/";
+  for (int i = 0; i < 100; ++i) name += "\xe5\x90\x8d";  // 名, one UTF-16 unit
+  ScopedVariable dataHome("XDG_DATA_HOME", name);
+  PIDLIST_ABSOLUTE list = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &list), S_OK);
+  std::u16string wide(200, u'?');
+  EXPECT_TRUE(SHGetPathFromIDListEx(list, wide.data(), 107, GPFIDL_DEFAULT));
+  EXPECT_EQ(std::u16string(wide.c_str()), u"/proc/" + std::u16string(100, u'\u540d'));
+  EXPECT_FALSE(SHGetPathFromIDListEx(list, wide.data(), 106, GPFIDL_DEFAULT)) << "no room for its NUL";
+  EXPECT_EQ(wide[0], u'\0');
+  CoTaskMemFree(list);
+  EXPECT_FALSE(SHGetPathFromIDListEx(nullptr, wide.data(), 200, GPFIDL_DEFAULT));
+}
+
 }  // namespace

@@ -300,6 +300,23 @@ def case_download(c):
     check(os.path.getsize(c.resume_file()) > 0, "no resume file")
 
 
+def case_long_folder(c):
+    """Downloads into folders whose paths are longer than MAX_PATH bytes in UTF-8 (the A call's
+    buffer): the folder dialog's choice is taken whole, and the payload is written, the second
+    time through a path longer than MAX_PATH characters. (Wine's shell names no folder whose own
+    path is that long: the engine's unit tests show such folders.)"""
+    c.make_program(size="1M")
+    c.server = e2e.WebSeed(c.www)
+    for folder in ("C:\\" + "\u540d" * 47 + "\\" + "\u540d" * 47,
+                   "C:\\" + "\\".join(["\u540d" * 80] * 3)):
+        program = c.start(folder)
+        check(c.wine.box("Download complete!") == "Download completed successfully!", "the completion box")
+        check(c.downloaded(folder) == c.payload(), "the downloaded file differs")
+        c.close_program(program, f"program of a folder of {len(folder)} characters")
+        check(os.path.getsize(c.resume_file()) > 0, "no resume file")
+        os.remove(c.resume_file())
+
+
 def case_about_and_second_copy(c):
     """Help > About shows the program's text; a second copy raises the first and ends."""
     c.make_program(size="1M")
