@@ -22,7 +22,7 @@ TEST(SystemFileWin32Test, AFileHeldForAMomentIsOpenedOnceItIsLetGo) {
     SystemFile file;
     libtorrent::error_code error;
     if (toSync) {
-      EXPECT_TRUE(file.OpenToSync(Utf8FromWide(path.wstring())));
+      EXPECT_TRUE(file.OpenToSync(Utf8FromWide(path.wstring()), error)) << error.message();
     } else {
       EXPECT_TRUE(file.Open(Utf8FromWide(path.wstring()), false, error)) << error.message();
       EXPECT_TRUE(file.Writable());
