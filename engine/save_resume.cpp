@@ -27,10 +27,11 @@ const std::chrono::seconds kResumeDataWait{10};
 // Letting go of the files waits for the data just written to reach the
 // disk: a GiB takes a minute or two on a slow USB stick.
 const std::chrono::minutes kFlushWait{5};
-// While the download runs, its resume data is saved this often when it
-// changed: a resume folder that stopped taking it (a full disk, one made
-// read-only) is found out while the user can still act, and a run that
-// ends without a shutdown keeps the folder and what is on the disk.
+// While the download runs, its resume data is saved (or, while pieces are
+// still written, tried) this often when it changed: a resume folder that
+// stopped taking it (a full disk, one made read-only) is found out while
+// the user can still act, and a complete download that ends without a
+// shutdown keeps the folder.
 const std::chrono::minutes kSavePeriod{1};
 
 // What the user was told: that progress is not kept (at the start, or at a
@@ -48,6 +49,8 @@ std::optional<std::chrono::steady_clock::time_point> s_lastSaveBegun;
 libtorrent::add_torrent_params s_taken;
 // The last save failed: the next is due though nothing changed since.
 bool s_lastSaveFailed = false;
+// The save under way began while the download still wrote into its files.
+bool s_stillWriting = false;
 
 void TellProgressNotKept(const std::string& text) {
   s_notKeptTold = s_notKeptStands = true;
@@ -153,6 +156,25 @@ void WriteResumeData(const libtorrent::torrent_handle& torrent, libtorrent::add_
   s_notKeptStands = s_lastSaveFailed = false;
 }
 
+// While the download still writes into its files, settling them would look
+// at them under those writes; the resume folder is only tried with the data
+// then: a copy written beside the resume file and removed again. The files
+// are settled and the resume file replaced once nothing more is written
+// into them, and at the shutdown. Throws with the reason when the folder
+// cannot take it.
+void TryResumeFolder(const libtorrent::add_torrent_params& params) {
+  std::optional<std::filesystem::path> path = GetResumePath(g_torrentName);
+  if (!path) return;  // told at the start
+  std::filesystem::path trial = *path;
+  trial += ".trial";
+  std::error_code why;
+  const bool written = WriteResumeFile(trial, EncodeResumeData(ResumeData{params, {}}), why);
+  std::error_code ignored;
+  std::filesystem::remove(trial, ignored);
+  if (!written) throw std::system_error(why, Utf8FromPath(*path) + " cannot be written");
+  s_lastSaveFailed = false;
+}
+
 // Whether a save may begin: none is under way, the download runs (not
 // paused, not being checked: a check is not to be settled under) and
 // changed since the last save that succeeded, and the last began a period
@@ -170,6 +192,11 @@ bool SaveDue(const libtorrent::torrent_status& status, std::chrono::steady_clock
 void StepSave(libtorrent::alert* alert, const libtorrent::torrent_handle& torrent) {
   if (s_step == SaveStep::kTaking) {
     if (libtorrent::add_torrent_params* taken = TakenResumeData(alert, torrent)) {
+      if (s_stillWriting) {
+        s_step = SaveStep::kNone;
+        TryResumeFolder(*taken);
+        return;
+      }
       s_taken = std::move(*taken);
       s_step = SaveStep::kSettling;
       torrent.flush_cache();
@@ -204,6 +231,7 @@ void KeepResumeData(const std::vector<libtorrent::alert*>& news,
       throw std::runtime_error("the engine did not answer");
     }
     if (!SaveDue(status, now)) return;
+    s_stillWriting = status.state == libtorrent::torrent_status::downloading;
     s_lastSaveBegun = now;
     s_step = SaveStep::kTaking;
     g_torrent.save_resume_data();

@@ -1,8 +1,5 @@
 #include "kernel/code_pages.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <cstring>
 
@@ -11,50 +8,91 @@
 namespace platform {
 namespace {
 
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-const char kUtf16[] = "UTF-16LE";
-#else
-const char kUtf16[] = "UTF-16BE";
-#endif
+// The conversions are written out rather than asked of iconv: a copy runs
+// where nothing but the C library is installed, and there glibc's iconv
+// has no converters to load.
 
-// Converts `input` with iconv; a malformed unit of `unitSize` bytes is
-// replaced by `replacement` and skipped.
-std::string Convert(const char* to, const char* from, std::string input, size_t unitSize,
-                    const std::string& replacement) {
-  iconv_t converter = iconv_open(to, from);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return {};  // glibc always has both
-  std::string output;
-  char* in = input.data();
-  size_t inLeft = input.size();
-  char chunk[256];
-  while (inLeft > 0) {
-    char* out = chunk;
-    size_t outLeft = sizeof chunk;
-    size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
-    output.append(chunk, out - chunk);
-    if (result != static_cast<size_t>(-1) || errno == E2BIG) continue;
-    // EILSEQ, or EINVAL for a sequence cut off at the end of the input
-    output += replacement;
-    size_t skip = std::min(unitSize, inLeft);
-    in += skip;
-    inLeft -= skip;
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The code point of the UTF-8 sequence at `at`, moving past it; a byte
+// that starts no well-formed sequence (stray, overlong, a surrogate, past
+// U+10FFFF, cut off) gives U+FFFD and is passed alone.
+char32_t DecodeUtf8(const std::string& text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  const int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                 : lead >= 0xF0 && lead < 0xF5   ? 4
+                                                                 : 0;
+  if (length == 1) return text[at++];
+  if (length == 0 || at + length > text.size()) {
+    ++at;
+    return kReplacement;
   }
-  iconv_close(converter);
-  return output;
+  char32_t point = lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) {
+      ++at;
+      return kReplacement;
+    }
+    point = point << 6 | (byte(at + i) & 0x3F);
+  }
+  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point < 0xE000)) {
+    ++at;
+    return kReplacement;
+  }
+  at += length;
+  return point;
 }
+
+void AppendUtf8(std::string& out, char32_t point) {
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else if (point < 0x800) {
+    out += static_cast<char>(0xC0 | point >> 6);
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    out += static_cast<char>(0xE0 | point >> 12);
+    out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | point >> 18);
+    out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 
 }  // namespace
 
 std::u16string Utf16FromUtf8(const std::string& text) {
-  const char16_t replacement = u'\uFFFD';
-  std::string bytes = Convert(kUtf16, "UTF-8", text, 1,
-                              std::string(reinterpret_cast<const char*>(&replacement), 2));
-  return std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+  std::u16string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t point = DecodeUtf8(text, at);
+    if (point < 0x10000) {
+      out += static_cast<char16_t>(point);
+    } else {
+      out += static_cast<char16_t>(0xD800 | (point - 0x10000) >> 10);
+      out += static_cast<char16_t>(0xDC00 | ((point - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
 }
 
 std::string Utf8FromUtf16(const std::u16string& text) {
-  std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-  return Convert("UTF-8", kUtf16, bytes, 2, "\xEF\xBF\xBD");
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char16_t unit = text[at];
+    if (IsHighSurrogate(unit) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
+      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10 | (text[++at] - 0xDC00)));
+    } else {
+      AppendUtf8(out, IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit);
+    }
+  }
+  return out;
 }
 
 namespace {

@@ -46,7 +46,13 @@ TEST(CodePages, AnsiIsUtf8AndRoundTrips) {
 TEST(CodePages, MalformedInputBecomesReplacementCharacters) {
   EXPECT_EQ(ToWide("a\xFF" "b"), u"a\uFFFDb");
   EXPECT_EQ(ToWide("cut \xE4\xB8"), u"cut \uFFFD\uFFFD");
+  EXPECT_EQ(ToWide("over\xC0\xAFlong"), u"over\uFFFD\uFFFDlong");
+  EXPECT_EQ(ToWide("\xE0\x80\xAF"), u"\uFFFD\uFFFD\uFFFD") << "an overlong three-byte sequence";
+  EXPECT_EQ(ToWide("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD") << "a surrogate written in UTF-8";
+  EXPECT_EQ(ToWide("\xF4\x90\x80\x80"), u"\uFFFD\uFFFD\uFFFD\uFFFD") << "past U+10FFFF";
   EXPECT_EQ(ToNarrow(std::u16string(u"x") + char16_t(0xD800) + u"y"), "x\xEF\xBF\xBDy");
+  EXPECT_EQ(ToNarrow(std::u16string(u"x") + char16_t(0xDC00)), "x\xEF\xBF\xBD");
+  EXPECT_EQ(ToNarrow(std::u16string(u"x") + char16_t(0xD83D)), "x\xEF\xBF\xBD") << "cut off at the end";
 }
 
 TEST(CodePages, ExplicitLengthsCountNoTerminator) {

@@ -473,16 +473,20 @@ def case_https(c):
 
 # The system DLLs a downloader needs that Windows would look for in the
 # program's folder before System32 (they are not KnownDLLs), and a few that
-# it or the DLLs it uses load by name later.
+# it or the browser control load by name later. Not Wine's own user32's
+# import of version.dll and load of uxtheme.dll: Wine looks for those beside
+# the program when told to load them native first, where Windows takes its
+# KnownDLLs' own from System32.
 NOT_KNOWN_DLLS = ["comctl32", "crypt32", "iphlpapi", "mswsock", "bcrypt", "dbghelp", "dnsapi", "secur32",
-                  "schannel", "uxtheme", "version", "winmm", "shdocvw", "ieframe", "urlmon", "wininet"]
+                  "schannel", "winmm", "shdocvw", "ieframe", "urlmon", "wininet"]
 
 
 def openssl_folder(exe):
-    """The folder the program's OpenSSL was built to read its configuration from."""
+    """The folder the program's OpenSSL was built to look in (openssl.cnf, cert.pem):
+    the one its default certificate file is in."""
     with open(exe, "rb") as file:
-        found = re.search(rb'OPENSSLDIR: "([^"]*)"', file.read())
-    check(found, "no OPENSSLDIR in the program")
+        found = re.search(rb'\x00([^\x00]{1,400})/cert\.pem\x00', file.read())
+    check(found, "no default certificate file named in the program")
     return found.group(1).decode()
 
 
