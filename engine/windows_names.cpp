@@ -23,24 +23,25 @@ bool IsPortNumber(std::string_view number) {
          number == "\xc2\xb9" || number == "\xc2\xb2" || number == "\xc2\xb3";
 }
 
-// Windows opens the device for its name before the first dot, trailing
-// spaces dropped, whatever the letters' case.
-bool IsDeviceName(std::string_view stem) {
-  stem.remove_suffix(stem.size() - (stem.find_last_not_of(' ') + 1));
-  static const std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
-  for (std::string_view device : kDevices) {
-    if (SameLetters(stem, device)) return true;
-  }
-  return stem.size() > 3 && (SameLetters(stem.substr(0, 3), "COM") || SameLetters(stem.substr(0, 3), "LPT")) &&
-         IsPortNumber(stem.substr(3));
-}
-
 }  // namespace
+
+std::optional<std::string> WindowsDevice(std::string_view element) {
+  std::string_view stem = element.substr(0, std::min(element.find('.'), element.size()));
+  stem.remove_suffix(stem.size() - (stem.find_last_not_of(' ') + 1));
+  static const std::array<std::string_view, 6> kDevices = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  const bool device =
+      std::any_of(kDevices.begin(), kDevices.end(), [&](std::string_view name) { return SameLetters(stem, name); }) ||
+      (stem.size() > 3 && (SameLetters(stem.substr(0, 3), "COM") || SameLetters(stem.substr(0, 3), "LPT")) &&
+       IsPortNumber(stem.substr(3)));
+  if (!device) return std::nullopt;
+  std::string upper(stem);
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return upper;
+}
 
 std::string NameForWindows(const std::string& name) {
   std::string taken = name;
   std::replace_if(taken.begin(), taken.end(), IsRefused, '_');
-  const std::size_t stemEnd = std::min(taken.find('.'), taken.size());
-  if (IsDeviceName(std::string_view(taken).substr(0, stemEnd))) taken.insert(taken.begin() + stemEnd, '_');
+  if (WindowsDevice(taken)) taken.insert(taken.begin() + std::min(taken.find('.'), taken.size()), '_');
   return taken;
 }

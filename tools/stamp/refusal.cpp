@@ -11,7 +11,7 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include "package.h"
-#include "windows_names.h"
+#include "windows_name_refusal.h"
 
 namespace {
 
